@@ -1,7 +1,7 @@
 # The contest sponsor's log robot, `zorvant serve`: a web page over the same reader, engine and cross-check.
-# It needs an HTTP library, SQLite, and OpenSSL's libcrypto and zlib (both come with Debian's HTTP library),
-# and is built only where all are found: without them the native build goes on as before, and the plug-in
-# never depends on any of them.
+# It needs an HTTP library, SQLite, OpenSSL's libcrypto and zlib (both come with Debian's HTTP library), and
+# libcurl for the mail it sends through an SMTP relay, and is built only where all are found: without them
+# the native build goes on as before, and the plug-in never depends on any of them.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(ZORVANT_HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
@@ -9,6 +9,7 @@ endif()
 find_package(SQLite3 QUIET)
 find_package(OpenSSL QUIET)
 find_package(ZLIB QUIET)
+find_package(CURL QUIET)
 
 set(ZORVANT_SERVE_MISSING "")
 if(NOT ZORVANT_HTTPLIB_FOUND)
@@ -23,6 +24,9 @@ endif()
 if(NOT ZLIB_FOUND)
   list(APPEND ZORVANT_SERVE_MISSING "zlib (zlib1g-dev)")
 endif()
+if(NOT CURL_FOUND)
+  list(APPEND ZORVANT_SERVE_MISSING "libcurl (libcurl4-openssl-dev)")
+endif()
 if(ZORVANT_SERVE_MISSING)
   string(REPLACE ";" ", " missing "${ZORVANT_SERVE_MISSING}")
   message(STATUS "zorvant serve is left out: missing ${missing}")
@@ -33,7 +37,7 @@ message(STATUS "zorvant serve is built")
 file(GLOB ZORVANT_SERVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/serve/*.cpp)
 add_library(zorvant_serve STATIC ${ZORVANT_SERVE_SOURCES})
 target_link_libraries(zorvant_serve PUBLIC zorvant_check PkgConfig::ZORVANT_HTTPLIB SQLite::SQLite3 OpenSSL::Crypto
-  ZLIB::ZLIB Threads::Threads)
+  ZLIB::ZLIB CURL::libcurl Threads::Threads)
 target_compile_definitions(zorvant PRIVATE ZORVANT_SERVE=1)
 target_link_libraries(zorvant PRIVATE zorvant_serve)
 

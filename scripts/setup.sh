@@ -11,6 +11,7 @@ packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev mingw-w64-tool
           locales                  # localedef: Russian and Western locales for zorvant.exe under Wine
           clang libclang-rt-dev   # the fuzz targets (libFuzzer) and the sanitizer tree
           libcpp-httplib-dev libsqlite3-dev                 # zorvant serve (cmake/serve.cmake)
+          libcurl4-openssl-dev python3-aiosmtpd             # its e-mail, and the mail sink of its tests
           chromium chromium-driver python3-selenium)        # its browser test
 
 install() {

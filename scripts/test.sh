@@ -229,9 +229,9 @@ if cmake -S "$root" -B "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANT
   step cmake --build "$build/tsan" -j "$jobs" --target "${tsan_targets[@]}" >"$tsan_log" 2>&1; then
   tsan_run "$tsan_log" "$build/tsan/bin/zorvant_thread_tests"
   if [ -x "$build/tsan/bin/zorvant_serve_tests" ]; then
-    # The robot's in-process tests, whose handlers run on the server's worker threads; not the crash test,
-    # which kills a whole zorvant serve process.
-    tsan_run "$build/tsan-serve-tests.log" "$build/tsan/bin/zorvant_serve_tests" --gtest_filter='RobotTest.*:StoreTest.*'
+    # The robot's in-process tests, whose handlers run on the server's worker threads and its mail on a
+    # thread of its own; not the crash test, which kills a whole zorvant serve process.
+    tsan_run "$build/tsan-serve-tests.log" "$build/tsan/bin/zorvant_serve_tests" --gtest_filter='RobotTest.*:StoreTest.*:MailTest.*:MailRobotTest.*'
   fi
 else
   tail -n 30 "$tsan_log"

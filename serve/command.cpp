@@ -22,6 +22,7 @@
 #include "cli/run_options.h"
 #include "cli/score.h"
 #include "serve/connections.h"
+#include "serve/mail.h"
 #include "serve/robot.h"
 #include "serve/scratch.h"
 #include "serve/secrets.h"
@@ -102,6 +103,7 @@ std::string ServeHelp() {
   return "usage: zorvant serve --data DIR --start \"YYYY-MM-DD HH:MM\" [--listen ADDR:PORT]\n"
          "                     [--deadline \"YYYY-MM-DD HH:MM\"] [--key KEY] [--window MINUTES]\n"
          "                     [--end \"YYYY-MM-DD HH:MM\"] [--miscopy own|both]\n"
+         "                     [--smtp HOST:PORT --mail-from ADDRESS]\n"
          "\n"
          "The contest sponsor's log robot: a web page where entrants send their Cabrillo or ADIF logs, see "
          "at once\n"
@@ -122,6 +124,9 @@ std::string ServeHelp() {
          "  --window MINUTES               the cross-check's window (default: 3)\n"
          "  --end, --miscopy               the cross-check's contest period and what a miscopy costs, as\n"
          "                                 zorvant check takes them\n"
+         "  --smtp HOST:PORT               a mail relay: each entrant gets the receipt by e-mail, and the\n"
+         "                                 UBN report when the results are published (default: no mail)\n"
+         "  --mail-from ADDRESS            the sender's address of that mail (needed with --smtp)\n"
          "\n"
          "It prints the address and the sponsor's key, and runs until interrupted (Ctrl-C, SIGTERM).\n"
          "exit status: 0 stopped, 1 the data folder or the address cannot be had, 2 bad command line.\n";
@@ -159,6 +164,14 @@ bool ParseServeOptions(int argc, char** argv, int first, ServeOptions* out, std:
         *error = "--key wants 12 or more printable characters, no blanks";
         return false;
       }
+    } else if (arg == "--smtp") {
+      if (!value(&text) || !ParseRelay(text, &out->smtpHost, &out->smtpPort, error)) return false;
+    } else if (arg == "--mail-from") {
+      if (!value(&out->mailFrom)) return false;
+      if (!PlainAddress(out->mailFrom)) {
+        *error = "--mail-from wants one plain address (robot@example.org), got \"" + out->mailFrom + "\"";
+        return false;
+      }
     } else if (arg == "--window") {
       if (!value(&text) || !cli::ParseWindow(text, &out->window, error)) return false;
     } else if (cli::ParseRulesOption(argc, argv, &i, &out->end, &out->miscopyBoth, error)) {
@@ -176,6 +189,11 @@ bool ParseServeOptions(int argc, char** argv, int first, ServeOptions* out, std:
   }
   if (out->start.empty()) {
     *error = "--start \"YYYY-MM-DD HH:MM\" is needed: every log is scored from the same start";
+    return false;
+  }
+  if (out->smtpHost.empty() != out->mailFrom.empty()) {
+    *error = out->smtpHost.empty() ? "--mail-from needs --smtp HOST:PORT, the relay to send through"
+                                   : "--smtp needs --mail-from ADDRESS, the sender of the mail";
     return false;
   }
   return true;
@@ -237,10 +255,27 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     return cli::kUnreadableLog;
   }
 
+  // Interrupts are taken by one thread of their own, which stops the server: every other thread, the
+  // postman's and the server's included, is started with them blocked.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  signal(SIGPIPE, SIG_IGN);
   // Each worker thread would get an allocator arena of its own, each keeping what a large log left freed:
   // two arenas hold the memory bound the robot's answers are counted against.
   mallopt(M_ARENA_MAX, 2);
-  Robot robot(*store, settings);
+  // The postman starts with the mail an earlier run left in the outbox, and stops after the robot.
+  std::unique_ptr<Postman> postman;
+  if (!options.smtpHost.empty()) {
+    MailSettings mail;
+    mail.host = options.smtpHost;
+    mail.port = options.smtpPort;
+    mail.from = options.mailFrom;
+    postman = std::make_unique<Postman>(*store, mail, settings.now);
+  }
+  Robot robot(*store, settings, postman.get());
   // Each connection holds a worker while it is open: requests held to deadlines and client addresses to a
   // few connections each keep slow or idle clients from holding them all.
   RobotServer server;
@@ -259,14 +294,6 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
 
   WidenBacklog(port);
 
-  // Interrupts are taken by one thread of their own, which stops the server: every other thread, the
-  // server's included, is started with them blocked.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  signal(SIGPIPE, SIG_IGN);
   std::thread waiter([&] {
     int got = 0;
     sigwait(&stops, &got);
@@ -279,6 +306,11 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
       << "zorvant serve: the sponsor's key: " << settings.sponsorKey << "\n"
       << "zorvant serve: logs kept in " << options.data << "/zorvant.db; contest start " << settings.startText
       << " UTC" << (settings.deadlineText.empty() ? "" : ", deadline " + settings.deadlineText + " UTC")
+      << "\n"
+      << "zorvant serve: "
+      << (postman ? "mail through " + options.smtpHost + ":" + std::to_string(options.smtpPort) + " from " +
+                        options.mailFrom
+                  : std::string("no mail sent (no --smtp)"))
       << "\n"
       << std::flush;
   const bool listened = server.listen_after_bind();

@@ -17,6 +17,9 @@ struct ServeOptions {
   int window = 3;
   std::string end;           // the contest period's end, "YYYY-MM-DD HH:MM", or "" for none
   bool miscopyBoth = false;  // a busted call or serial costs both sides
+  std::string smtpHost;      // the mail relay, or "" to send no mail
+  int smtpPort = 25;
+  std::string mailFrom;  // the sender's address of the mail
   bool help = false;
 };
 

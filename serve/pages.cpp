@@ -1,7 +1,9 @@
 #include "serve/pages.h"
 
 #include <cctype>
+#include <ctime>
 #include <map>
+#include <utility>
 
 #include "report/report.h"
 
@@ -12,6 +14,16 @@ namespace {
 constexpr std::size_t kShownRows = 500;
 
 std::string Num(long long n) { return std::to_string(n); }
+
+// "YYYY-MM-DD HH:MM:SS" of UTC seconds since 1970.
+std::string TimeOf(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
 
 std::string Layout(const PageContext& page, const std::string& title, const std::string& body) {
   const Lang lang = page.lang;
@@ -107,7 +119,8 @@ std::string FormHtml(const PageContext& page, const ContestFacts& contest, const
       "<br><textarea name=\"text\" rows=\"8\" cols=\"80\">\n" + Html(form.text) +
       "</textarea></label></p>\n<p><label>" + Say(lang, "upload.email") +
       "<br><input type=\"email\" name=\"email\" required maxlength=\"254\" value=\"" + Html(form.email) +
-      "\"></label></p>\n<p><label>" + Say(lang, "upload.receipt") +
+      "\"></label><br><small id=\"mailnote\">" + Say(lang, contest.mail ? "upload.emailsent" : "upload.emailkept") +
+      "</small></p>\n<p><label>" + Say(lang, "upload.receipt") +
       "<br><input name=\"receipt\" maxlength=\"40\" autocomplete=\"off\" value=\"" + Html(form.receipt) +
       "\"></label></p>\n<fieldset><legend>" + Say(lang, "upload.categories") + "</legend>\n";
   for (const Category& category : Categories()) {
@@ -338,7 +351,8 @@ std::string PreviewPage(const PageContext& page, const ContestFacts& contest, co
   return Layout(page, Text(lang, p.unfit == Unfit::kNo ? "preview.title" : "unfit.title"), body);
 }
 
-std::string ReceiptPage(const PageContext& page, const Received& r, const std::string& code) {
+std::string ReceiptPage(const PageContext& page, const Received& r, const std::string& code,
+                        Mailed mailed) {
   const Lang lang = page.lang;
   // A version's number would tell how many the call had before: only its owner hears it.
   const bool owner = r.taken == Taken::kOwner;
@@ -360,6 +374,11 @@ std::string ReceiptPage(const PageContext& page, const Received& r, const std::s
     if (!code.empty()) body += Note("error", Say(lang, "preview.codenottaken", {r.call}));
     body += Note("notice", Say(lang, "receipt.ifowned", {r.call}));
   }
+  const auto [mailClass, mailNote] =
+      mailed == Mailed::kQueued ? std::pair{"good", Say(lang, "receipt.mailed", {r.email})}
+      : mailed == Mailed::kOff  ? std::pair{"notice", Say(lang, "receipt.nomail")}
+                                : std::pair{"error", Say(lang, "receipt.mailfailed")};
+  body += std::string("<p id=\"mailed\" class=\"") + mailClass + "\">" + mailNote + "</p>\n";
   body += Note("", Say(lang, "receipt.keep")) + "<p><a href=\"/status\">" + Say(lang, "nav.status") +
           "</a></p>\n";
   return Layout(page, Text(lang, "receipt.title"), body);
@@ -520,11 +539,15 @@ std::string SponsorLogin(const PageContext& page, const std::string& message) {
 std::string SponsorPage(const PageContext& page, const std::string& message,
                         const std::vector<Received>& logs, const std::vector<Received>& setAside,
                         const std::vector<Missing>& missing, int missingAtLeast,
-                        const std::optional<Publication>& last, const std::vector<FailedLogin>& failures) {
+                        const std::optional<Publication>& last, const std::vector<FailedLogin>& failures,
+                        const std::optional<OutboxState>& mail) {
   const Lang lang = page.lang;
   std::string body = Note("notice", message);
   body += "<form method=\"post\" action=\"/sponsor/publish\">" + Csrf(page) +
           "<p><button type=\"submit\" id=\"publish\">" + Say(lang, "sponsor.publish") + "</button> " +
+          (mail ? "<label><input type=\"checkbox\" name=\"mail\" value=\"1\" checked> " +
+                      Say(lang, "sponsor.mailreports") + "</label> "
+                : "") +
           Say(lang, "sponsor.publishnote") + "</p></form>\n";
   body += Note("", last ? Say(lang, "sponsor.published", {last->published}) + " <a href=\"/results\">" +
                               Say(lang, "nav.results") + "</a>"
@@ -590,6 +613,26 @@ std::string SponsorPage(const PageContext& page, const std::string& message,
                    f.lockedSeconds ? Say(lang, "sponsor.locked", {Num(f.lockedSeconds / 60)}) : ""});
     }
     body += "</table>\n";
+  }
+  if (!mail) {
+    body += "<p id=\"mail\" class=\"notice\">" + Say(lang, "sponsor.mailoff") + "</p>\n";
+  } else {
+    body += "<h2 id=\"mail\">" +
+            Say(lang, "sponsor.mail", {Num(mail->sent), Num(mail->waiting), Num(mail->givenUp)}) + "</h2>\n";
+    if (!mail->troubles.empty()) {
+      body += "<p>" + Say(lang, "sponsor.mailtroubles") + "</p>\n<table id=\"mailtroubles\">\n" +
+              Row({Say(lang, "field.time"), Say(lang, "field.kind"), Say(lang, "field.call"),
+                   Say(lang, "field.email"), Say(lang, "field.tries"), Say(lang, "field.error"),
+                   Say(lang, "field.state")},
+                  "th");
+      for (const Outgoing& m : mail->troubles) {
+        body += Row({Html(m.queued), Say(lang, m.kind == "report" ? "mail.kind.report" : "mail.kind.receipt"),
+                     Html(m.call), Html(m.recipient), Num(m.tries), Html(m.error),
+                     m.givenUp ? Say(lang, "mail.givenup")
+                               : Say(lang, "mail.retry", {TimeOf(m.nextTry)})});
+      }
+      body += "</table>\n";
+    }
   }
   body += "<form method=\"post\" action=\"/sponsor/logout\">" + Csrf(page) + "<p><button type=\"submit\">" +
           Say(lang, "sponsor.logout") + "</button></p></form>\n";

@@ -27,6 +27,14 @@ struct ContestFacts {
   std::string deadline;  // the same, or "" for none
   bool closed = false;   // the deadline has passed
   std::size_t maxMegabytes = 5;
+  bool mail = false;  // receipts and UBN reports are sent by e-mail
+};
+
+// What became of the copy of a receipt by e-mail.
+enum class Mailed {
+  kOff,        // the robot sends no mail
+  kQueued,     // it is on its way
+  kNotQueued,  // the store could not take it
 };
 
 // `text` made safe to stand in HTML text or a double-quoted attribute: the markup characters written as
@@ -64,7 +72,8 @@ std::string PreviewPage(const PageContext& page, const ContestFacts& contest, co
                         const std::string& token, const std::string& code, Claim claim);
 // `code`: the receipt code the version was sent with. Only an owner's version tells what it replaced: any
 // other answer reads the same whether the call had a log or not.
-std::string ReceiptPage(const PageContext& page, const Received& receipt, const std::string& code);
+std::string ReceiptPage(const PageContext& page, const Received& receipt, const std::string& code,
+                        Mailed mailed);
 std::string StatusForm(const PageContext& page, const std::string& message, const std::string& call);
 // `outside`: the contacts of the receipt's version outside the contest period.
 std::string StatusPage(const PageContext& page, const ContestFacts& contest, const Received& receipt,
@@ -80,11 +89,13 @@ std::string ResultsPage(const PageContext& page, const std::string& published,
                         const std::vector<PublishedLog>& logs);
 // The calls whose logs arrived, for entrants to see that theirs did: nothing of who sent them or of what.
 std::string ReceivedPage(const PageContext& page, const std::vector<Arrival>& calls);
-// `logs`: each call's current version; `setAside`: the versions waiting for the sponsor.
+// `logs`: each call's current version; `setAside`: the versions waiting for the sponsor; `mail`: the
+// outbox, or nothing when the robot sends no mail.
 std::string SponsorPage(const PageContext& page, const std::string& message,
                         const std::vector<Received>& logs, const std::vector<Received>& setAside,
                         const std::vector<Missing>& missing, int missingAtLeast,
-                        const std::optional<Publication>& last, const std::vector<FailedLogin>& failures);
+                        const std::optional<Publication>& last, const std::vector<FailedLogin>& failures,
+                        const std::optional<OutboxState>& mail);
 
 // The pages' one style sheet.
 const std::string& StyleSheet();

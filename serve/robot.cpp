@@ -10,6 +10,8 @@
 
 #include "check/entries.h"
 #include "serve/categories.h"
+#include "serve/letters.h"
+#include "serve/mail.h"
 #include "serve/secrets.h"
 #include "serve/zip.h"
 
@@ -167,9 +169,11 @@ struct Robot::Pending {
   bool storing = false;
   std::optional<Received> receipt;
   std::string unsure;  // the receipt code of a store whose outcome could not be told
+  Mailed mailed = Mailed::kOff;
 };
 
-Robot::Robot(Store& store, RobotSettings settings) : store_(store), settings_(std::move(settings)) {}
+Robot::Robot(Store& store, RobotSettings settings, Postman* postman)
+    : store_(store), settings_(std::move(settings)), postman_(postman) {}
 
 Robot::~Robot() = default;
 
@@ -191,6 +195,7 @@ ContestFacts Robot::Facts() const {
   facts.deadline = settings_.deadlineText;
   facts.closed = Closed(settings_.now());
   facts.maxMegabytes = settings_.maxLogBytes >> 20;
+  facts.mail = postman_ != nullptr;
   return facts;
 }
 
@@ -429,8 +434,9 @@ void Robot::Confirm(const httplib::Request& req, httplib::Response& res) {
   if (pending.receipt) {
     const Received receipt = *pending.receipt;
     const std::string code = pending.code;
+    const Mailed mailed = pending.mailed;
     lock.unlock();
-    return Send(res, 200, ReceiptPage(page, receipt, code));
+    return Send(res, 200, ReceiptPage(page, receipt, code, mailed));
   }
   // The log was sent when it was uploaded: an answer given before the deadline may be confirmed after it.
   if (Closed(pending.created)) {
@@ -462,6 +468,7 @@ void Robot::Confirm(const httplib::Request& req, httplib::Response& res) {
     std::cerr << "zorvant serve: a log of " << preview->call << " could not be stored: " << e.what()
               << std::endl;
   }
+  const Mailed mailed = receipt ? MailReceipt(lang, *receipt) : Mailed::kOff;
   lock.lock();
   found = pending_.find(token);
   if (found != pending_.end()) {
@@ -469,6 +476,7 @@ void Robot::Confirm(const httplib::Request& req, httplib::Response& res) {
     found->second->unsure = unsure;
     if (receipt) {
       found->second->receipt = receipt;
+      found->second->mailed = mailed;
       Release(*found->second);
     }
   }
@@ -482,7 +490,20 @@ void Robot::Confirm(const httplib::Request& req, httplib::Response& res) {
   }
   if (!receipt)
     return Send(res, 503, MessagePage(page, Text(lang, "error.title"), Say(lang, "error.storefailed")));
-  Send(res, 200, ReceiptPage(page, *receipt, code));
+  Send(res, 200, ReceiptPage(page, *receipt, code, mailed));
+}
+
+Mailed Robot::MailReceipt(Lang lang, const Received& receipt) {
+  if (!postman_) return Mailed::kOff;
+  // The log is stored whatever becomes of its mail: a store that cannot queue it is only told to the log.
+  try {
+    postman_->Post({ReceiptLetter(lang, receipt)});
+    return Mailed::kQueued;
+  } catch (const std::exception& e) {
+    std::cerr << "zorvant serve: the receipt of " << receipt.call << " " << receipt.receipt
+              << " could not be queued for e-mail: " << e.what() << std::endl;
+    return Mailed::kNotQueued;
+  }
 }
 
 void Robot::Status(const httplib::Request& req, httplib::Response& res) {
@@ -505,7 +526,7 @@ void Robot::SponsorHome(const httplib::Request& req, httplib::Response& res, con
   Send(res, 200,
        SponsorPage(page, message, store_.Latest(), store_.SetAside(),
                    store_.MissingCalls(kMissingAtLeast, 100), kMissingAtLeast, store_.LastPublication(),
-                   store_.FailedLogins(20)));
+                   store_.FailedLogins(20), postman_ ? std::optional(store_.Outbox(20)) : std::nullopt));
 }
 
 void Robot::SponsorLogin(const httplib::Request& req, httplib::Response& res) {
@@ -584,6 +605,7 @@ void Robot::SponsorPublish(const httplib::Request& req, httplib::Response& res) 
     return Send(res, 403, MessagePage(page, Text(page.lang, "error.title"), Say(page.lang, "error.csrf")));
   }
   if (!IsSponsor(req)) return Send(res, 403, serve::SponsorLogin(page, ""));
+  Publication publication;
   {
     std::lock_guard<std::mutex> lock(publishing_);
     CheckSettings check;
@@ -593,9 +615,25 @@ void Robot::SponsorPublish(const httplib::Request& req, httplib::Response& res) 
     check.rules = settings_.rules;
     check.endText = settings_.endText;
     check.threads = settings_.threads;
-    CheckAndPublish(store_, check, TimeText(settings_.now()));
+    publication = CheckAndPublish(store_, check, TimeText(settings_.now()));
   }
-  SponsorHome(req, res, Say(page.lang, "sponsor.done"));
+  if (!postman_ || Field(req, "mail") != "1") return SponsorHome(req, res, Say(page.lang, "sponsor.done"));
+  // Each report goes to the address its checked version came with.
+  std::map<std::int64_t, std::string> addresses;
+  for (const Received& r : store_.Latest()) addresses[r.id] = r.email;
+  std::vector<Letter> letters;
+  for (const PublishedLog& log : publication.logs) {
+    const auto to = addresses.find(log.log);
+    if (to != addresses.end() && !to->second.empty())
+      letters.push_back(ReportLetter(log, to->second, publication.published));
+  }
+  try {
+    postman_->Post(letters);
+  } catch (const std::exception& e) {
+    std::cerr << "zorvant serve: the UBN reports could not be queued for e-mail: " << e.what() << std::endl;
+    return SponsorHome(req, res, Say(page.lang, "sponsor.reportsfailed"));
+  }
+  SponsorHome(req, res, Say(page.lang, "sponsor.reportsqueued", {std::to_string(letters.size())}));
 }
 
 void Robot::SponsorAccept(const httplib::Request& req, httplib::Response& res) {

@@ -26,6 +26,8 @@ struct Response;
 
 namespace serve {
 
+class Postman;
+
 struct RobotSettings {
   logs::QsoTime start{};
   std::string startText;       // "YYYY-MM-DD HH:MM"
@@ -50,7 +52,8 @@ struct RobotSettings {
 
 class Robot {
  public:
-  Robot(Store& store, RobotSettings settings);
+  // `postman`: where receipts and UBN reports go by e-mail; null when the robot sends no mail.
+  Robot(Store& store, RobotSettings settings, Postman* postman = nullptr);
   ~Robot();
 
   // Routes, limits and error pages on `server`.
@@ -96,8 +99,12 @@ class Robot {
   void Expire();                // REQUIRES: mutex_ held
   void Release(Pending& held);  // REQUIRES: mutex_ held; the answer's memory given back
 
+  // The copy of a receipt by e-mail, queued.
+  Mailed MailReceipt(Lang lang, const Received& receipt);
+
   Store& store_;
   const RobotSettings settings_;
+  Postman* const postman_;
 
   std::mutex mutex_;
   std::condition_variable stored_;                           // a confirmation finished

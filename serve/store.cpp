@@ -99,6 +99,24 @@ CREATE TABLE owners (
   released TEXT
 ) WITHOUT ROWID;
 )"},
+      // Mail waiting for the relay, and what became of mail sent: a receipt's mail is queued when its log
+      // is stored and survives a restart until the relay takes it or it is given up.
+      {5, R"(
+CREATE TABLE outbox (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  call TEXT NOT NULL,
+  recipient TEXT NOT NULL,
+  message TEXT NOT NULL,
+  queued TEXT NOT NULL,
+  tries INTEGER NOT NULL DEFAULT 0,
+  next_try INTEGER NOT NULL,
+  sent TEXT,
+  error TEXT NOT NULL DEFAULT '',
+  given_up INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX outbox_due ON outbox (next_try) WHERE sent IS NULL AND given_up = 0;
+)"},
   };
   return kMigrations;
 }
@@ -635,6 +653,99 @@ std::optional<PublishedLog> Store::Published(const std::string& call) {
   q.Bind(1, call);
   if (!q.Step()) return std::nullopt;
   return ReadResult(q);
+}
+
+void Store::QueueMail(const std::vector<Outgoing>& mails) {
+  if (mails.empty()) return;
+  Lease lease(*this);
+  WriteTransaction transaction(*lease);
+  Statement insert(*lease,
+                   "INSERT INTO outbox (kind, call, recipient, message, queued, next_try) "
+                   "VALUES (?, ?, ?, ?, ?, ?)");
+  for (const Outgoing& m : mails) {
+    insert.Bind(1, m.kind).Bind(2, m.call).Bind(3, m.recipient).Bind(4, m.message).Bind(5, m.queued);
+    insert.Bind(6, m.nextTry).Run();
+    insert.Reset();
+  }
+  transaction.Commit();
+}
+
+namespace {
+
+constexpr char kOutboxColumns[] =
+    "SELECT id, kind, call, recipient, message, queued, tries, next_try, sent, error, given_up FROM outbox";
+
+Outgoing ReadOutgoing(Statement& q) {
+  Outgoing m;
+  m.id = q.Int(0);
+  m.kind = q.Text(1);
+  m.call = q.Text(2);
+  m.recipient = q.Text(3);
+  m.message = q.Text(4);
+  m.queued = q.Text(5);
+  m.tries = static_cast<int>(q.Int(6));
+  m.nextTry = q.Int(7);
+  m.sent = q.IsNull(8) ? "" : q.Text(8);
+  m.error = q.Text(9);
+  m.givenUp = q.Int(10) != 0;
+  return m;
+}
+
+}  // namespace
+
+std::vector<Outgoing> Store::DueMail(std::int64_t now, int limit) {
+  Lease lease(*this);
+  Statement q(*lease, (std::string(kOutboxColumns) +
+                       " WHERE sent IS NULL AND given_up = 0 AND next_try <= ? ORDER BY next_try, id LIMIT ?")
+                          .c_str());
+  q.Bind(1, now).Bind(2, limit);
+  std::vector<Outgoing> due;
+  while (q.Step()) due.push_back(ReadOutgoing(q));
+  return due;
+}
+
+std::optional<std::int64_t> Store::NextMailTry() {
+  Lease lease(*this);
+  Statement q(*lease, "SELECT MIN(next_try) FROM outbox WHERE sent IS NULL AND given_up = 0");
+  if (!q.Step() || q.IsNull(0)) return std::nullopt;
+  return q.Int(0);
+}
+
+void Store::MailTried(std::int64_t id, const std::string& sent, const std::string& error,
+                      std::int64_t nextTry) {
+  Lease lease(*this);
+  WriteTransaction transaction(*lease);
+  Statement(*lease,
+            "UPDATE outbox SET tries = tries + 1, sent = NULLIF(?, ''), error = ?, next_try = ?, "
+            "given_up = ? WHERE id = ?")
+      .Bind(1, sent)
+      .Bind(2, error)
+      .Bind(3, nextTry < 0 ? 0 : nextTry)
+      .Bind(4, sent.empty() && nextTry < 0 ? 1 : 0)
+      .Bind(5, id)
+      .Run();
+  transaction.Commit();
+}
+
+OutboxState Store::Outbox(int troubles) {
+  Lease lease(*this);
+  OutboxState state;
+  Statement counts(*lease,
+                   "SELECT COUNT(sent), SUM(sent IS NULL AND given_up = 0), SUM(given_up) FROM outbox");
+  if (counts.Step()) {
+    state.sent = static_cast<int>(counts.Int(0));
+    state.waiting = static_cast<int>(counts.Int(1));
+    state.givenUp = static_cast<int>(counts.Int(2));
+  }
+  Statement q(*lease, (std::string(kOutboxColumns) +
+                       " WHERE sent IS NULL AND error != '' ORDER BY id DESC LIMIT ?")
+                          .c_str());
+  q.Bind(1, troubles);
+  while (q.Step()) {
+    state.troubles.push_back(ReadOutgoing(q));
+    state.troubles.back().message.clear();  // the page shows who and why, not what
+  }
+  return state;
 }
 
 }  // namespace serve

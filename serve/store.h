@@ -117,6 +117,27 @@ struct Publication {
   std::vector<Class> classes;
 };
 
+// A mail for the relay, as kept until it is sent or given up.
+struct Outgoing {
+  std::int64_t id = 0;
+  std::string kind;       // "receipt" or "report"
+  std::string call;       // the log's
+  std::string recipient;  // one address, as the entrant gave it
+  std::string message;    // the whole message, headers and body, CR LF lines
+  std::string queued;     // "YYYY-MM-DD HH:MM:SS", UTC
+  int tries = 0;
+  std::int64_t nextTry = 0;  // UTC seconds since 1970
+  std::string sent;          // when the relay took it, or ""
+  std::string error;         // the last try's, or ""
+  bool givenUp = false;
+};
+
+// What the sponsor sees of the mail.
+struct OutboxState {
+  int sent = 0, waiting = 0, givenUp = 0;
+  std::vector<Outgoing> troubles;  // unsent mail whose last try failed, the newest first (no message)
+};
+
 class Store {
  public:
   // Opens DIR/zorvant.db, creating it, and runs the migrations it has not had, each in a transaction of
@@ -174,6 +195,17 @@ class Store {
   std::vector<Arrival> Arrivals();
   // Calls in at least `atLeast` of the current versions that sent no log, the most often worked first.
   std::vector<Missing> MissingCalls(int atLeast, int limit);
+
+  // Queues mail, all of it or none.
+  void QueueMail(const std::vector<Outgoing>& mails);
+  // Mail to try now, the longest due first.
+  std::vector<Outgoing> DueMail(std::int64_t now, int limit);
+  // When the next mail waiting is due; nothing when none waits.
+  std::optional<std::int64_t> NextMailTry();
+  // A try of a mail: `sent`, the time the relay took it; else `error`, and when to try again (-1: given up).
+  void MailTried(std::int64_t id, const std::string& sent, const std::string& error, std::int64_t nextTry);
+  // The counts, and the last `troubles` mails that failed and are not sent.
+  OutboxState Outbox(int troubles);
 
   // Stores a publication whole, and returns its id. It replaces the earlier publications' contacts' classes
   // and UBN reports, which nothing shows any more; their results stay.

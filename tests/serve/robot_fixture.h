@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include "serve/command.h"
 #include "serve/connections.h"
+#include "serve/mail.h"
 #include "serve/robot.h"
 #include "serve/store.h"
 #include "tests/serve/entrant.h"
@@ -125,7 +127,9 @@ class RobotTest : public ::testing::Test {
     settings.threads = 2;
     settings.now = [this] { return clock.load(); };
     if (tune) tune(settings);
-    robot = std::make_unique<Robot>(*store, settings);
+    // The outbox's times are the machine's: its retries wait real seconds.
+    if (mail.On()) postman = std::make_unique<Postman>(*store, mail, [] { return std::time(nullptr); });
+    robot = std::make_unique<Robot>(*store, settings, postman.get());
     server = std::make_unique<RobotServer>(limits);
     robot->Mount(*server);
     port = server->bind_to_any_port("127.0.0.1");
@@ -142,6 +146,7 @@ class RobotTest : public ::testing::Test {
     listener.join();
     server.reset();
     robot.reset();
+    postman.reset();
     store.reset();
   }
 
@@ -161,8 +166,11 @@ class RobotTest : public ::testing::Test {
   // Changes the settings of the next Start.
   std::function<void(RobotSettings&)> tune;
   ConnectionLimits limits;
+  // The relay of the next Start; none sends no mail.
+  MailSettings mail;
   std::atomic<std::int64_t> clock{kContestStart + 6 * 3600};
   std::unique_ptr<Store> store;
+  std::unique_ptr<Postman> postman;
   std::unique_ptr<Robot> robot;
   std::unique_ptr<httplib::Server> server;
   std::thread listener;

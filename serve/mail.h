@@ -1,0 +1,99 @@
+// Mail to entrants through a plain SMTP relay: the receipt of a stored log and, once the results are
+// published, the entrant's UBN report. Mail goes into the store's outbox first and a thread of its own hands
+// it to the relay, so that a slow, refusing or absent relay never holds a page, and a restart loses nothing.
+#ifndef ZORVANT_SERVE_MAIL_H_
+#define ZORVANT_SERVE_MAIL_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serve/store.h"
+
+namespace serve {
+
+struct MailSettings {
+  std::string host;  // the relay; "" for no mail at all
+  int port = 25;
+  std::string from;  // the sender's address
+  // A try that failed is made again after `firstRetry` seconds, then after twice as long each time up to
+  // `lastRetry`, and the mail is given up after `tries` tries (about two days with these). A relay's
+  // permanent refusal (a 5xx answer) gives it up at once: trying again would only be refused again.
+  int firstRetry = 60;
+  int lastRetry = 3600;
+  int tries = 52;
+  int timeout = 30;  // seconds to reach the relay, and for the whole of one try four times that
+
+  bool On() const { return !host.empty(); }
+};
+
+// "HOST:PORT" ("[::1]:25" for an IPv6 address) into host and port; false with a reason for anything else.
+bool ParseRelay(const std::string& text, std::string* host, int* port, std::string* error);
+
+// A plausible lone address: local@domain with no blank, quote, bracket, comma or control character, so
+// that it can stand in a header and in the relay's envelope as it is.
+bool PlainAddress(const std::string& address);
+
+// A mail as the robot writes it; the postman gives it its headers.
+struct Letter {
+  std::string kind;  // "receipt" or "report"
+  std::string call;  // the log's
+  std::string to;
+  std::string subject;  // UTF-8
+  std::string body;     // UTF-8, lines ending in "\n"
+};
+
+// The whole message as the relay takes it: Date, From, To, Subject (encoded where it is not ASCII),
+// Message-ID, and the body as UTF-8 text in quoted-printable, so that no line is too long for a relay and
+// no relay has to carry 8-bit data. CR LF lines. `now` in UTC seconds since 1970.
+std::string ComposeMail(const std::string& from, const Letter& letter, std::int64_t now);
+
+// What one try of a mail gave.
+struct Delivery {
+  bool sent = false;
+  bool permanent = false;  // the relay refused it for good
+  std::string error;       // what went wrong, for the sponsor's page and the server's log
+};
+
+// One try: the message handed to the relay for `to`. Safe from any thread.
+Delivery SendMail(const MailSettings& settings, const std::string& to, const std::string& message);
+
+// Hands the outbox's mail to the relay on a thread of its own, from its start (mail queued before a restart
+// goes out after it) until it is destroyed.
+class Postman {
+ public:
+  // `now`: the clock of the outbox's times, UTC seconds since 1970.
+  Postman(Store& store, MailSettings settings, std::function<std::int64_t()> now);
+  ~Postman();
+  Postman(const Postman&) = delete;
+  Postman& operator=(const Postman&) = delete;
+
+  // Queues letters, all or none, to be sent at once; throws StoreError when the store cannot take them.
+  void Post(const std::vector<Letter>& letters);
+
+  const MailSettings& Settings() const { return settings_; }
+
+ private:
+  void Run();
+  // One try of each mail due; false when the thread is to stop.
+  bool Deliver();
+
+  Store& store_;
+  const MailSettings settings_;
+  const std::function<std::int64_t()> now_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;  // GUARDED_BY(mutex_)
+  bool stop_ = false;   // GUARDED_BY(mutex_)
+  std::atomic<bool> cancel_{false};  // cuts a try short when the server stops
+  std::thread thread_;
+};
+
+}  // namespace serve
+
+#endif  // ZORVANT_SERVE_MAIL_H_
