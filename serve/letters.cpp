@@ -12,7 +12,8 @@ std::string Fill(Lang lang, const char* key, const std::vector<std::string>& val
   std::string text = Text(lang, key);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string mark = "{" + std::to_string(i + 1) + "}";
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + values[i].size()))
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + values[i].size()))
       text.replace(at, mark.size(), values[i]);
   }
   return text;
@@ -42,7 +43,8 @@ Letter ReceiptLetter(Lang lang, const Received& r) {
                              {"field.sha", r.sha256},
                              {"field.claimed", std::to_string(r.claimed.score)}});
   letter.body = Fill(lang, "receipt.title") + "\n\n" + Lines(lang, facts) + "\n";
-  if (owner && r.replaced > 0) letter.body += Fill(lang, "receipt.replaces", {std::to_string(r.replaced)}) + "\n\n";
+  if (owner && r.replaced > 0)
+    letter.body += Fill(lang, "receipt.replaces", {std::to_string(r.replaced)}) + "\n\n";
   if (!owner) letter.body += Fill(lang, "receipt.ifowned", {r.call}) + "\n\n";
   letter.body += Fill(lang, "receipt.keep") + "\n\n-- \n" + Fill(lang, "site") + "\n";
   return letter;
@@ -63,8 +65,8 @@ Letter ReportLetter(const PublishedLog& log, const std::string& to, const std::s
                                 {"field.removed", std::to_string(log.removed)}});
     letter.body += "\n";
   }
-  letter.body += Fill(Lang::kEnglish, "status.ubn") + " / " + Fill(Lang::kRussian, "status.ubn") + "\n\n" +
-                 log.ubn;
+  letter.body +=
+      Fill(Lang::kEnglish, "status.ubn") + " / " + Fill(Lang::kRussian, "status.ubn") + "\n\n" + log.ubn;
   if (!letter.body.empty() && letter.body.back() != '\n') letter.body += '\n';
   letter.body += "\n-- \n" + Fill(Lang::kEnglish, "site") + " / " + Fill(Lang::kRussian, "site") + "\n";
   return letter;

@@ -57,8 +57,7 @@ std::string Base64(const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
     std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
     for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
   }
   return out;
@@ -152,11 +151,12 @@ Delivery Send(const MailSettings& settings, const std::string& to, const std::st
     delivery.error = "the mail library could not start a transfer";
     return delivery;
   }
-  const std::string host = settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
+  const std::string host =
+      settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
   const std::string url = "smtp://" + host + ":" + std::to_string(settings.port);
   const std::string from = "<" + settings.from + ">";
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> recipients(curl_slist_append(nullptr, ("<" + to + ">").c_str()),
-                                                                curl_slist_free_all);
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> recipients(
+      curl_slist_append(nullptr, ("<" + to + ">").c_str()), curl_slist_free_all);
   Reading reading{&message};
   char detail[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
@@ -297,9 +297,8 @@ bool Postman::Deliver() {
     }
     const int tries = mail.tries + 1;
     const bool giveUp = d.permanent || tries >= settings_.tries;
-    const std::int64_t wait =
-        std::min<std::int64_t>(settings_.lastRetry,
-                               static_cast<std::int64_t>(settings_.firstRetry) << std::min(tries - 1, 20));
+    const std::int64_t wait = std::min<std::int64_t>(
+        settings_.lastRetry, static_cast<std::int64_t>(settings_.firstRetry) << std::min(tries - 1, 20));
     store_.MailTried(mail.id, "", d.error, giveUp ? -1 : after + wait);
     std::cerr << "zorvant serve: the " << mail.kind << " of " << mail.call << " to " << mail.recipient
               << " was not sent: " << d.error

@@ -88,8 +88,8 @@ class Postman {
   const std::function<std::int64_t()> now_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool woken_ = false;  // GUARDED_BY(mutex_)
-  bool stop_ = false;   // GUARDED_BY(mutex_)
+  bool woken_ = false;               // GUARDED_BY(mutex_)
+  bool stop_ = false;                // GUARDED_BY(mutex_)
   std::atomic<bool> cancel_{false};  // cuts a try short when the server stops
   std::thread thread_;
 };

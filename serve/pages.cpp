@@ -119,8 +119,9 @@ std::string FormHtml(const PageContext& page, const ContestFacts& contest, const
       "<br><textarea name=\"text\" rows=\"8\" cols=\"80\">\n" + Html(form.text) +
       "</textarea></label></p>\n<p><label>" + Say(lang, "upload.email") +
       "<br><input type=\"email\" name=\"email\" required maxlength=\"254\" value=\"" + Html(form.email) +
-      "\"></label><br><small id=\"mailnote\">" + Say(lang, contest.mail ? "upload.emailsent" : "upload.emailkept") +
-      "</small></p>\n<p><label>" + Say(lang, "upload.receipt") +
+      "\"></label><br><small id=\"mailnote\">" +
+      Say(lang, contest.mail ? "upload.emailsent" : "upload.emailkept") + "</small></p>\n<p><label>" +
+      Say(lang, "upload.receipt") +
       "<br><input name=\"receipt\" maxlength=\"40\" autocomplete=\"off\" value=\"" + Html(form.receipt) +
       "\"></label></p>\n<fieldset><legend>" + Say(lang, "upload.categories") + "</legend>\n";
   for (const Category& category : Categories()) {
@@ -351,8 +352,7 @@ std::string PreviewPage(const PageContext& page, const ContestFacts& contest, co
   return Layout(page, Text(lang, p.unfit == Unfit::kNo ? "preview.title" : "unfit.title"), body);
 }
 
-std::string ReceiptPage(const PageContext& page, const Received& r, const std::string& code,
-                        Mailed mailed) {
+std::string ReceiptPage(const PageContext& page, const Received& r, const std::string& code, Mailed mailed) {
   const Lang lang = page.lang;
   // A version's number would tell how many the call had before: only its owner hears it.
   const bool owner = r.taken == Taken::kOwner;
@@ -628,8 +628,7 @@ std::string SponsorPage(const PageContext& page, const std::string& message,
       for (const Outgoing& m : mail->troubles) {
         body += Row({Html(m.queued), Say(lang, m.kind == "report" ? "mail.kind.report" : "mail.kind.receipt"),
                      Html(m.call), Html(m.recipient), Num(m.tries), Html(m.error),
-                     m.givenUp ? Say(lang, "mail.givenup")
-                               : Say(lang, "mail.retry", {TimeOf(m.nextTry)})});
+                     m.givenUp ? Say(lang, "mail.givenup") : Say(lang, "mail.retry", {TimeOf(m.nextTry)})});
       }
       body += "</table>\n";
     }

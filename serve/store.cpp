@@ -737,9 +737,9 @@ OutboxState Store::Outbox(int troubles) {
     state.waiting = static_cast<int>(counts.Int(1));
     state.givenUp = static_cast<int>(counts.Int(2));
   }
-  Statement q(*lease, (std::string(kOutboxColumns) +
-                       " WHERE sent IS NULL AND error != '' ORDER BY id DESC LIMIT ?")
-                          .c_str());
+  Statement q(
+      *lease,
+      (std::string(kOutboxColumns) + " WHERE sent IS NULL AND error != '' ORDER BY id DESC LIMIT ?").c_str());
   q.Bind(1, troubles);
   while (q.Step()) {
     state.troubles.push_back(ReadOutgoing(q));

@@ -1,6 +1,8 @@
 // Mail through an SMTP relay: the receipt and the UBN report reach a real relay on the loopback (Python's
 // aiosmtpd, started by the test) and read there as they were written; a relay that is down, refuses for now
 // or refuses for good neither holds a page nor loses the mail; and without a relay the pages say so.
+#include "serve/mail.h"
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "serve/letters.h"
-#include "serve/mail.h"
 #include "tests/serve/robot_fixture.h"
 
 namespace serve::testing {
@@ -31,8 +32,13 @@ class MailSink {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {"/usr/bin/python3", std::string(ZORVANT_SOURCE_DIR) + "/tests/serve/smtp_sink.py",
-                                     folder, "--port", std::to_string(port), "--refuse", std::to_string(refuse)};
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     std::string(ZORVANT_SOURCE_DIR) + "/tests/serve/smtp_sink.py",
+                                     folder,
+                                     "--port",
+                                     std::to_string(port),
+                                     "--refuse",
+                                     std::to_string(refuse)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -145,11 +151,13 @@ TEST(MailTest, LettersReadAtTheRelayAsTheyWereWritten) {
              std::string(300, 'x') + "\n"},
         {"report", "UA9XX", "ua9xx@example.org",
          "Ваш отчёт UA9XX сохранён — квитанция и результат после перекрёстной проверки",
-         "Результаты опубликованы.\nПозывной: UA9XX\n" + [] {
-           std::string many;
-           for (int i = 0; i < 100; ++i) many += "ж";
-           return many;
-         }() + "\nlast line without end"},
+         "Результаты опубликованы.\nПозывной: UA9XX\n" +
+             [] {
+               std::string many;
+               for (int i = 0; i < 100; ++i) many += "ж";
+               return many;
+             }() +
+             "\nlast line without end"},
     };
     postman.Post(letters);
     const std::vector<std::string> mails = sink.Wait(letters.size());
@@ -219,7 +227,8 @@ TEST_F(MailRobotTest, TheReceiptAndThenTheUbnReportGoToTheEntrantsAddress) {
   EXPECT_EQ(Header(mails[0], "Subject"), "Your log of OK1HON is stored");
   EXPECT_NE(Body(mails[0]).find("Receipt code: " + first.receiptCode + "\n"), std::string::npos) << mails[0];
   EXPECT_EQ(Header(mails[1], "Subject"), "Ваш отчёт UA9XX сохранён");
-  EXPECT_NE(Body(mails[1]).find("Код квитанции: " + second.receiptCode + "\n"), std::string::npos) << mails[1];
+  EXPECT_NE(Body(mails[1]).find("Код квитанции: " + second.receiptCode + "\n"), std::string::npos)
+      << mails[1];
 
   // Publishing sends each entrant the report the status page shows, when the sponsor leaves the box ticked.
   Browser sponsor = Sponsor();
@@ -235,10 +244,12 @@ TEST_F(MailRobotTest, TheReceiptAndThenTheUbnReportGoToTheEntrantsAddress) {
     const std::optional<PublishedLog> log = store->Published(call);
     ASSERT_TRUE(log);
     EXPECT_EQ(Header(mail, "Subject"), "UBN report of " + call + " / Отчёт UBN " + call);
-    EXPECT_NE(Body(mail).find("Checked score: " + std::to_string(log->checked.score) + "\n"), std::string::npos);
+    EXPECT_NE(Body(mail).find("Checked score: " + std::to_string(log->checked.score) + "\n"),
+              std::string::npos);
     // The report's lines as a mail reader shows them.
     std::string ubn = log->ubn;
-    for (std::size_t at = ubn.find("\r\n"); at != std::string::npos; at = ubn.find("\r\n", at)) ubn.erase(at, 1);
+    for (std::size_t at = ubn.find("\r\n"); at != std::string::npos; at = ubn.find("\r\n", at))
+      ubn.erase(at, 1);
     EXPECT_NE(Body(mail).find(ubn), std::string::npos) << mail;
   }
   SponsorPageShowing(sponsor, "E-mail: 4 sent, 0 waiting, 0 given up");
@@ -265,7 +276,8 @@ TEST_F(MailRobotTest, ARelayThatRefusesForNowIsTriedAgainAndOneThatRefusesForGoo
   EXPECT_NE(Body(mails[0]).find(visit.receiptCode), std::string::npos);
 
   Browser stranger = NewBrowser();
-  ASSERT_EQ(SendLog(stranger, "ua9xx.adi", SampleOf("UA9XX"), "nobody@example.org", true).receipt.status, 200);
+  ASSERT_EQ(SendLog(stranger, "ua9xx.adi", SampleOf("UA9XX"), "nobody@example.org", true).receipt.status,
+            200);
   Browser sponsor = Sponsor();
   const std::string page = SponsorPageShowing(sponsor, "E-mail: 1 sent, 0 waiting, 1 given up");
   const std::string troubles = Unescape(ById(page, "mailtroubles"));
@@ -359,8 +371,8 @@ TEST(MailOptions, ZorvantServeWithARelaySendsTheReceipt) {
   ASSERT_GT(sink.port, 0) << "the mail sink did not start (python3-aiosmtpd)";
   const std::string folder = NewFolder();
   {
-    ServerProcess server(folder, {"--smtp", "127.0.0.1:" + std::to_string(sink.port), "--mail-from",
-                                  "robot@example.org"});
+    ServerProcess server(
+        folder, {"--smtp", "127.0.0.1:" + std::to_string(sink.port), "--mail-from", "robot@example.org"});
     ASSERT_GT(server.port, 0);
     Browser entrant("127.0.0.1", server.port);
     const Visit visit = SendLog(entrant, "ok1hon.adi", SampleOf("OK1HON"), "ok1hon@example.org", true);
