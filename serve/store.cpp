@@ -716,8 +716,8 @@ void Store::MailTried(std::int64_t id, const std::string& sent, const std::strin
   Lease lease(*this);
   WriteTransaction transaction(*lease);
   Statement(*lease,
-            "UPDATE outbox SET tries = tries + 1, sent = NULLIF(?, ''), error = ?, next_try = ?, "
-            "given_up = ? WHERE id = ?")
+            "UPDATE outbox SET tries = tries + 1, sent = NULLIF(?1, ''), error = ?2, next_try = ?3, "
+            "given_up = ?4, message = CASE WHEN ?1 = '' THEN message ELSE '' END WHERE id = ?5")
       .Bind(1, sent)
       .Bind(2, error)
       .Bind(3, nextTry < 0 ? 0 : nextTry)

@@ -202,7 +202,9 @@ class Store {
   std::vector<Outgoing> DueMail(std::int64_t now, int limit);
   // When the next mail waiting is due; nothing when none waits.
   std::optional<std::int64_t> NextMailTry();
-  // A try of a mail: `sent`, the time the relay took it; else `error`, and when to try again (-1: given up).
+  // A try of a mail: `sent`, the time the relay took it (its message is then dropped: the relay has it, and
+  // every publication would otherwise keep a copy of each UBN report); else `error`, and when to try again
+  // (-1: given up).
   void MailTried(std::int64_t id, const std::string& sent, const std::string& error, std::int64_t nextTry);
   // The counts, and the last `troubles` mails that failed and are not sent.
   OutboxState Outbox(int troubles);
