@@ -222,10 +222,8 @@ bool PlainAddress(const std::string& address) {
     return false;
   }
   for (unsigned char c : address) {
-    if (c <= ' ' || c == 0x7f || c == '<' || c == '>' || c == '"' || c == '\'' || c == ',' || c == ';' ||
-        c == '(' || c == ')' || c == '[' || c == ']' || c == '\\') {
+    if (c <= ' ' || c == 0x7f || c == '<' || c == '>' || c == '"' || c == '\'' || c == ',' || c == ';')
       return false;
-    }
   }
   return true;
 }
@@ -271,7 +269,7 @@ void Postman::Post(const std::vector<Letter>& letters) {
     mail.call = letter.call;
     mail.recipient = letter.to;
     mail.message = ComposeMail(settings_.from, letter, now);
-    mail.queued = Utc(now, "%Y-%m-%d %H:%M:%S");
+    mail.queued = StoredTime(now);
     mail.nextTry = now;
     mails.push_back(std::move(mail));
   }
@@ -292,7 +290,7 @@ bool Postman::Deliver() {
     if (cancel_ && !d.sent) return false;  // cut short by the stop, not the relay's failure
     const std::int64_t after = now_();
     if (d.sent) {
-      store_.MailTried(mail.id, Utc(after, "%Y-%m-%d %H:%M:%S"), "", 0);
+      store_.MailTried(mail.id, StoredTime(after), "", 0);
       continue;
     }
     const int tries = mail.tries + 1;

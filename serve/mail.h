@@ -35,8 +35,9 @@ struct MailSettings {
 // "HOST:PORT" ("[::1]:25" for an IPv6 address) into host and port; false with a reason for anything else.
 bool ParseRelay(const std::string& text, std::string* host, int* port, std::string* error);
 
-// A plausible lone address: local@domain with no blank, quote, bracket, comma or control character, so
-// that it can stand in a header and in the relay's envelope as it is.
+// An address the robot takes from an entrant and can mail to: local@domain with no blank, quote, angle
+// bracket, comma, semicolon or control character, so that it stands in a header and in the relay's envelope
+// as it is (what the relay thinks of the rest, it answers).
 bool PlainAddress(const std::string& address);
 
 // A mail as the robot writes it; the postman gives it its headers.

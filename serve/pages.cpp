@@ -1,7 +1,6 @@
 #include "serve/pages.h"
 
 #include <cctype>
-#include <ctime>
 #include <map>
 #include <utility>
 
@@ -14,16 +13,6 @@ namespace {
 constexpr std::size_t kShownRows = 500;
 
 std::string Num(long long n) { return std::to_string(n); }
-
-// "YYYY-MM-DD HH:MM:SS" of UTC seconds since 1970.
-std::string TimeOf(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
 
 std::string Layout(const PageContext& page, const std::string& title, const std::string& body) {
   const Lang lang = page.lang;
@@ -626,9 +615,10 @@ std::string SponsorPage(const PageContext& page, const std::string& message,
                    Say(lang, "field.state")},
                   "th");
       for (const Outgoing& m : mail->troubles) {
-        body += Row({Html(m.queued), Say(lang, m.kind == "report" ? "mail.kind.report" : "mail.kind.receipt"),
-                     Html(m.call), Html(m.recipient), Num(m.tries), Html(m.error),
-                     m.givenUp ? Say(lang, "mail.givenup") : Say(lang, "mail.retry", {TimeOf(m.nextTry)})});
+        body +=
+            Row({Html(m.queued), Say(lang, m.kind == "report" ? "mail.kind.report" : "mail.kind.receipt"),
+                 Html(m.call), Html(m.recipient), Num(m.tries), Html(m.error),
+                 m.givenUp ? Say(lang, "mail.givenup") : Say(lang, "mail.retry", {StoredTime(m.nextTry)})});
       }
       body += "</table>\n";
     }

@@ -88,19 +88,6 @@ void SetCookie(const httplib::Request& req, httplib::Response& res, const std::s
                                    (Https(req) ? "; Secure" : ""));
 }
 
-bool PlausibleEmail(const std::string& email) {
-  const std::size_t at = email.find('@');
-  if (email.size() < 3 || email.size() > 254 || at == 0 || at == std::string::npos ||
-      at + 1 == email.size() || email.find('@', at + 1) != std::string::npos) {
-    return false;
-  }
-  for (unsigned char c : email) {
-    if (c <= ' ' || c == 0x7f || c == '<' || c == '>' || c == '"' || c == '\'' || c == ',' || c == ';')
-      return false;
-  }
-  return true;
-}
-
 std::string TooManyVersions(const PageContext& page, const std::string& call) {
   return MessagePage(page, Text(page.lang, "error.title"),
                      Say(page.lang, "error.toomany", {call, std::to_string(kMaxVersions)}));
@@ -177,14 +164,7 @@ Robot::Robot(Store& store, RobotSettings settings, Postman* postman)
 
 Robot::~Robot() = default;
 
-std::string Robot::TimeText(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
+std::string Robot::TimeText(std::int64_t seconds) { return StoredTime(seconds); }
 
 bool Robot::Closed(std::int64_t at) const { return settings_.deadline >= 0 && at >= settings_.deadline; }
 
@@ -339,7 +319,7 @@ void Robot::Upload(const httplib::Request& req, httplib::Response& res) {
     message = Say(lang, "error.both");
   } else if (!hasFile && !hasText) {
     message = Say(lang, "error.nolog");
-  } else if (!PlausibleEmail(email)) {
+  } else if (!PlainAddress(email)) {
     message = Say(lang, "error.email");
   } else {
     message = badCategory;

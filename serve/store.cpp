@@ -1,10 +1,20 @@
 #include "serve/store.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "serve/secrets.h"
 
 namespace serve {
+
+std::string StoredTime(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
 
 const std::vector<Migration>& SchemaMigrations() {
   static const std::vector<Migration> kMigrations = {

@@ -26,6 +26,9 @@ struct Migration {
 };
 const std::vector<Migration>& SchemaMigrations();
 
+// A time as the store keeps it: "YYYY-MM-DD HH:MM:SS", UTC, of seconds since 1970.
+std::string StoredTime(std::int64_t seconds);
+
 // A call keeps this many versions at most: one client sending again and again cannot grow the database and
 // the sponsor's archive without end.
 constexpr int kMaxVersions = 50;

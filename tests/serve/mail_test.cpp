@@ -26,31 +26,11 @@ class MailSink {
  public:
   // `port` 0 takes a free one; the first `refuse` messages are answered "try again later".
   explicit MailSink(int port = 0, int refuse = 0) : folder(NewFolder()) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {"/usr/bin/python3",
-                                     std::string(ZORVANT_SOURCE_DIR) + "/tests/serve/smtp_sink.py",
-                                     folder,
-                                     "--port",
-                                     std::to_string(port),
-                                     "--refuse",
-                                     std::to_string(refuse)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    const bool spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c;
-    while (spawned && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    this->port = std::atoi(line.c_str());
-    if (!spawned) pid_ = 0;
+    this->port = std::atoi(
+        SpawnListening({"/usr/bin/python3", std::string(ZORVANT_SOURCE_DIR) + "/tests/serve/smtp_sink.py",
+                        folder, "--port", std::to_string(port), "--refuse", std::to_string(refuse)},
+                       &pid_)
+            .c_str());
   }
   ~MailSink() {
     if (pid_ > 0) {
