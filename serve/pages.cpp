@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "report/report.h"
+#include "serve/problem_words.h"
 
 namespace serve {
 namespace {
@@ -213,7 +214,7 @@ std::string ProblemsTable(Lang lang, const std::vector<LineProblem>& problems, c
                      Row({Say(lang, "field.line"), Say(lang, "field.problem"), Say(lang, "field.text")}, "th");
   for (std::size_t i = 0; i < problems.size() && i < kShownRows; ++i) {
     const LineProblem& problem = problems[i];
-    html += Row({problem.line ? Num(problem.line) : noLine, Html(problem.message),
+    html += Row({problem.line ? Num(problem.line) : noLine, Html(ProblemText(lang, problem.message)),
                  "<code>" + Html(problem.lineText) + "</code>"});
   }
   return html + "</table>\n" + More(lang, problems.size());
