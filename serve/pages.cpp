@@ -228,7 +228,14 @@ std::string UnfitPage(const PageContext& page, const ContestFacts& contest, cons
     case Unfit::kNeitherFormat: why = Say(lang, "unfit.neither"); break;
     case Unfit::kNoCall: why = Say(lang, "unfit.nocall"); break;
     case Unfit::kBadCall: why = Say(lang, "unfit.badcall", {p.call}); break;
-    case Unfit::kUnreadable: why = Say(lang, "unfit.unreadable", {p.why}); break;
+    case Unfit::kUnreadable: {
+      // The reader names the log first, then says what it found, in words the page can translate.
+      const std::string named = p.label + ": ";
+      const bool withName = p.why.rfind(named, 0) == 0;
+      why = Say(lang, "unfit.unreadable",
+                {(withName ? named : "") + ProblemText(lang, withName ? p.why.substr(named.size()) : p.why)});
+      break;
+    }
     case Unfit::kNoContacts: why = Say(lang, "unfit.empty"); break;
     case Unfit::kNo: break;
   }
