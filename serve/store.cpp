@@ -99,6 +99,24 @@ CREATE TABLE owners (
   released TEXT
 ) WITHOUT ROWID;
 )"},
+      // The classes are a row a contact, a million for a large contest, written anew by each publication:
+      // each row checked against two other tables and put in an index nothing reads made that writing
+      // take longer than the check itself, and deleting the last publication's rows one by one as long. The
+      // rows come from the publication's own logs in the same transaction, and neither logs nor
+      // publications are ever deleted, so the references held nothing back; without them the old rows go at
+      // once with the table's pages.
+      {6, R"(
+CREATE TABLE classes_new (
+  publication INTEGER NOT NULL,
+  log INTEGER NOT NULL,
+  line INTEGER NOT NULL,
+  worked TEXT NOT NULL,
+  class TEXT NOT NULL
+);
+INSERT INTO classes_new SELECT publication, log, line, worked, class FROM classes;
+DROP TABLE classes;
+ALTER TABLE classes_new RENAME TO classes;
+)"},
   };
   return kMigrations;
 }
@@ -515,10 +533,12 @@ std::string Store::Bytes(std::int64_t id) {
 
 std::vector<Missing> Store::MissingCalls(int atLeast, int limit) {
   Lease lease(*this);
+  // The current versions found once, beforehand: `counted` sits past each log's bytes in its row, and
+  // looked up for each of the ~million worked calls it would read through a log each time.
   Statement q(*lease,
-              "WITH latest AS (SELECT id FROM logs AS l "
-              "                WHERE counted = (SELECT MAX(counted) FROM logs AS o WHERE o.call = l.call)) "
-              "SELECT w.call, COUNT(*) AS n FROM worked AS w JOIN latest ON w.log = latest.id "
+              "WITH latest AS MATERIALIZED (SELECT id FROM logs AS l "
+              "     WHERE counted = (SELECT MAX(counted) FROM logs AS o WHERE o.call = l.call)) "
+              "SELECT w.call, COUNT(*) AS n FROM latest JOIN worked AS w ON w.log = latest.id "
               "WHERE w.call NOT IN (SELECT call FROM logs) GROUP BY w.call HAVING n >= ? "
               "ORDER BY n DESC, w.call LIMIT ?");
   q.Bind(1, atLeast).Bind(2, limit);
@@ -539,7 +559,7 @@ std::vector<Arrival> Store::Arrivals() {
   return all;
 }
 
-std::int64_t Store::Publish(const Publication& p) {
+std::int64_t Store::Publish(const Publication& p, const Publication::Classes& classes) {
   Lease lease(*this);
   Connection& db = *lease;
   WriteTransaction transaction(db);
@@ -569,12 +589,15 @@ std::int64_t Store::Publish(const Publication& p) {
   // A publication's classes are a row a contact, about a million for a large contest, and its UBN reports a
   // page a log: kept for every publication they would grow the database by that much each time the sponsor
   // publishes, while only the last one's are ever read.
-  Statement(db, "DELETE FROM classes WHERE publication <> ?").Bind(1, id).Run();
+  // This publication has none yet: all there are go, the table's pages freed whole rather than row by row.
+  Statement(db, "DELETE FROM classes").Run();
   Statement(db, "UPDATE results SET ubn = '' WHERE publication <> ? AND ubn <> ''").Bind(1, id).Run();
   Statement cls(db, "INSERT INTO classes (publication, log, line, worked, class) VALUES (?, ?, ?, ?, ?)");
-  for (const Publication::Class& c : p.classes) {
-    cls.Bind(1, id).Bind(2, c.log).Bind(3, c.line).Bind(4, c.worked).Bind(5, c.name).Run();
-    cls.Reset();
+  if (classes) {
+    classes([&](const Publication::Class& c) {
+      cls.Bind(1, id).Bind(2, c.log).Bind(3, c.line).Bind(4, c.worked).Bind(5, c.name).Run();
+      cls.Reset();
+    });
   }
   transaction.Commit();
   return id;

@@ -61,6 +61,15 @@ int main(int argc, char** argv) {
   const std::size_t atOnce = std::stoul(args["--at-once"]);
   const int rounds = std::stoi(args["--rounds"]);
 
+  // The server may print its address a moment before it answers.
+  for (int tries = 0; serve::testing::Browser(host, port).Get("/").status != 200; ++tries) {
+    if (tries == 100) {
+      std::cerr << "zorvant_serve_publish: no answer on port " << port << "\n";
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(args["--logs"])) {
     if (entry.is_regular_file()) names.push_back(entry.path().string());
