@@ -99,23 +99,26 @@ CREATE TABLE owners (
   released TEXT
 ) WITHOUT ROWID;
 )"},
-      // The classes are a row a contact, a million for a large contest, written anew by each publication:
-      // each row checked against two other tables and put in an index nothing reads made that writing
-      // take longer than the check itself, and deleting the last publication's rows one by one as long. The
-      // rows come from the publication's own logs in the same transaction, and neither logs nor
-      // publications are ever deleted, so the references held nothing back; without them the old rows go at
-      // once with the table's pages.
+      // The classes are a contact each, a million for a large contest, written anew by each publication:
+      // as a row each, checked against two other tables and put in an index nothing reads, writing them
+      // took longer than the check itself, and deleting the last publication's as long. Now a row a log
+      // holds its contacts' classes as one JSON array, in line order, and the view `classes` shows them a
+      // contact a row as before. The rows come from the publication's own logs in the same transaction,
+      // and neither logs nor publications are ever deleted: without references, the old rows go at once
+      // with the table's pages.
       {6, R"(
-CREATE TABLE classes_new (
+CREATE TABLE log_classes (
   publication INTEGER NOT NULL,
   log INTEGER NOT NULL,
-  line INTEGER NOT NULL,
-  worked TEXT NOT NULL,
-  class TEXT NOT NULL
+  classes TEXT NOT NULL  -- [[line, worked, class], ...]
 );
-INSERT INTO classes_new SELECT publication, log, line, worked, class FROM classes;
+INSERT INTO log_classes (publication, log, classes)
+  SELECT publication, log, json_group_array(json_array(line, worked, class))
+  FROM (SELECT * FROM classes ORDER BY publication, log, line, rowid) GROUP BY publication, log;
 DROP TABLE classes;
-ALTER TABLE classes_new RENAME TO classes;
+CREATE VIEW classes (publication, log, line, worked, class) AS
+  SELECT c.publication, c.log, j.value ->> 0, j.value ->> 1, j.value ->> 2
+  FROM log_classes AS c, json_each(c.classes) AS j;
 )"},
   };
   return kMigrations;
@@ -559,6 +562,30 @@ std::vector<Arrival> Store::Arrivals() {
   return all;
 }
 
+namespace {
+
+// `text` as a JSON string: whatever a log held, a call can carry quotes, backslashes or control bytes.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
 std::int64_t Store::Publish(const Publication& p, const Publication::Classes& classes) {
   Lease lease(*this);
   Connection& db = *lease;
@@ -590,15 +617,32 @@ std::int64_t Store::Publish(const Publication& p, const Publication::Classes& cl
   // page a log: kept for every publication they would grow the database by that much each time the sponsor
   // publishes, while only the last one's are ever read.
   // This publication has none yet: all there are go, the table's pages freed whole rather than row by row.
-  Statement(db, "DELETE FROM classes").Run();
+  Statement(db, "DELETE FROM log_classes").Run();
   Statement(db, "UPDATE results SET ubn = '' WHERE publication <> ? AND ubn <> ''").Bind(1, id).Run();
-  Statement cls(db, "INSERT INTO classes (publication, log, line, worked, class) VALUES (?, ?, ?, ?, ?)");
+  Statement cls(db, "INSERT INTO log_classes (publication, log, classes) VALUES (?, ?, ?)");
+  std::int64_t log = 0;
+  std::string json;
+  auto flush = [&] {
+    if (json.empty()) return;
+    json += ']';
+    cls.Bind(1, id).Bind(2, log).Bind(3, json).Run();
+    cls.Reset();
+    json.clear();
+  };
   if (classes) {
     classes([&](const Publication::Class& c) {
-      cls.Bind(1, id).Bind(2, c.log).Bind(3, c.line).Bind(4, c.worked).Bind(5, c.name).Run();
-      cls.Reset();
+      if (c.log != log) flush();
+      log = c.log;
+      json += json.empty() ? "[[" : ",[";
+      json += std::to_string(c.line);
+      json += ',';
+      AppendJsonText(json, c.worked);
+      json += ',';
+      AppendJsonText(json, c.name);
+      json += ']';
     });
   }
+  flush();
   transaction.Commit();
   return id;
 }

@@ -89,13 +89,13 @@ int main(int argc, char** argv) {
         bytes << in.rdbuf();
         serve::testing::Browser browser(host, port);
         const serve::testing::Visit visit =
-            serve::testing::SendLog(browser, std::filesystem::path(names[i]).filename().string(),
-                                    bytes.str(), "publish@example.org", /*confirm=*/true);
+            serve::testing::SendLog(browser, std::filesystem::path(names[i]).filename().string(), bytes.str(),
+                                    "publish@example.org", /*confirm=*/true);
         if (visit.receiptCode.empty()) {
           if (refused++ < 5) {
             std::cerr << "zorvant_serve_publish: " << names[i] << ": not taken (" << visit.preview.status
-                      << ", " << visit.receipt.status << "): "
-                      << serve::testing::ById(visit.preview.body, "unfit") << "\n";
+                      << ", " << visit.receipt.status
+                      << "): " << serve::testing::ById(visit.preview.body, "unfit") << "\n";
           }
         }
       }
