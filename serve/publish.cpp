@@ -90,18 +90,9 @@ Publication CheckAndPublish(Store& store, const CheckSettings& settings, const s
   });
   // The public page in English as published; the robot makes it in the other languages from the same logs.
   p.resultsHtml = ResultsPage(PageContext{Lang::kEnglish, "", "/results"}, now, p.logs);
-  // The classes by log version, as the database keeps them: each log's rows go in side by side.
-  std::vector<std::size_t> byVersion(entries.logs.size());
-  for (std::size_t i = 0; i < byVersion.size(); ++i) byVersion[i] = i;
-  std::sort(byVersion.begin(), byVersion.end(),
-            [&](std::size_t a, std::size_t b) { return latest[a].id < latest[b].id; });
   p.id = store.Publish(p, [&](const std::function<void(const Publication::Class&)>& add) {
-    for (const std::size_t i : byVersion) {
-      const check::Entry& log = entries.logs[i];
-      for (std::size_t k = log.first; k < log.first + log.count; ++k) {
-        const check::Qso& q = entries.qsos[k];
-        add({latest[i].id, q.line, entries.calls[q.call], check::VerdictName(q.verdict)});
-      }
+    for (const check::Qso& q : entries.qsos) {
+      add({latest[q.log].id, q.line, entries.calls[q.call], check::VerdictName(q.verdict)});
     }
   });
   return p;

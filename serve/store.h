@@ -115,8 +115,8 @@ struct Publication {
     int line;
     std::string_view worked, name;
   };
-  // Hands each checked contact's class to `add`, best log by log and each log's in line order: a million
-  // of them go to the database as they come, never held all at once.
+  // Hands each checked contact's class to `add`, log by log, each log's in line order: a million of them
+  // go to the database a log at a time, never held all at once.
   using Classes = std::function<void(const std::function<void(const Class&)>& add)>;
 };
 
