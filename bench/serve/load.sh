@@ -37,6 +37,9 @@ mkdir -p "$work" "$results"
 for round in 1 2 3; do
   data="$work/data-$round"
   rm -rf "$data"
+  # Emptied here, not by the server's redirection: that happens in the background, and the port looked for
+  # below could otherwise be the last run's.
+  : >"$work/server.out"
   "$native/bin/zorvant" serve --data "$data" --start "2026-03-14 14:00" --listen 127.0.0.1:0 \
     --key bench-serve-key-0001 >"$work/server.out" 2>&1 &
   server=$!
@@ -69,6 +72,7 @@ echo "bench: check and publish of $(ls "$whole" | wc -l) logs sent to zorvant se
 echo "publish-load before $(cut -d' ' -f1-3 /proc/loadavg)" >>"$results/serve.txt"
 data="$work/data-publish"
 rm -rf "$data"
+: >"$work/server.out"
 "$native/bin/zorvant" serve --data "$data" --start "2026-03-14 14:00" --listen 127.0.0.1:0 \
   --key bench-serve-key-0001 >"$work/server.out" 2>&1 &
 server=$!
