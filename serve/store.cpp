@@ -613,7 +613,7 @@ std::int64_t Store::Publish(const Publication& p, const Publication::Classes& cl
     result.Bind(14, log.ubn).Run();
     result.Reset();
   }
-  // A publication's classes are a row a contact, about a million for a large contest, and its UBN reports a
+  // A publication's classes are one a contact, about a million for a large contest, and its UBN reports a
   // page a log: kept for every publication they would grow the database by that much each time the sponsor
   // publishes, while only the last one's are ever read.
   // This publication has none yet: all there are go, the table's pages freed whole rather than row by row.
