@@ -10,6 +10,10 @@
                check-summary.txt, the check's summary; and "world SECONDS PEAK_KB", `zorvant check` of
                a world-size contest, with world-summary.txt
   load.txt     lines "before|after LOAD1 LOAD5 LOAD15": the machine's load around the contests' runs
+  serve.txt    lines of bench/serve/load.cpp ("serve ..."), and of the check and publish of a whole contest:
+               "sent LOGS SECONDS" (bench/serve/publish.cpp), "publish LOGS SECONDS PEAK_KB" a publish,
+               "publish-check LOGS SECONDS PEAK_KB" a `zorvant check` of the same logs, and
+               "publish-load before|after LOAD1 LOAD5 LOAD15"
 
 Each figure of the first table is shown with its ratio to the same row's figure at the smallest size; the
 second table shows `zorvant check` beside `zorvant score`.
@@ -204,6 +208,48 @@ def print_serve(run):
     print("| answered, confirmed, lost | %d, %d, %d |" % (answered, confirmed, lost))
 
 
+def read_publish(folder):
+    """({"sent": (logs, seconds), "publish" and "publish-check": (logs, best seconds, peak MB)}, load lines)"""
+    found, load = {}, []
+    path = os.path.join(folder, "serve.txt")
+    if os.path.exists(path):
+        for line in open(path):
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "sent":
+                found["sent"] = (int(parts[1]), float(parts[2]))
+            elif len(parts) == 4 and parts[0] in ("publish", "publish-check"):
+                logs, seconds, peak = int(parts[1]), float(parts[2]), int(parts[3]) / 1024.0
+                old = found.get(parts[0])
+                found[parts[0]] = (logs, min(seconds, old[1]), max(peak, old[2])) if old else (logs, seconds, peak)
+            elif len(parts) == 5 and parts[0] == "publish-load":
+                load.append(parts[1:])
+    return found, load
+
+
+def print_publish(found, load):
+    """The sponsor's check and publish beside `zorvant check` of the same logs: at most 1.5× its time and 2× its
+    memory."""
+    publish, check = found.get("publish"), found.get("publish-check")
+    print("| `zorvant serve`, check and publish of %s logs | whole request | server's peak memory | within 1.5× and 2× |"
+          % size_text(publish[0]))
+    print("|---|---|---|---|")
+    if check:
+        ratio = (publish[1] / check[1], publish[2] / check[2])
+        print("| check and publish | %s (%.2g× the check) | %.0f MB (%.2g×) | %s |" % (
+            duration(publish[1]), ratio[0], publish[2], ratio[1],
+            "yes" if ratio[0] <= 1.5 and ratio[1] <= 2 else "NO"))
+        print("| `zorvant check` of the same logs | %s | %.0f MB | |" % (duration(check[1]), check[2]))
+    else:
+        print("| check and publish | %s | %.0f MB | |" % (duration(publish[1]), publish[2]))
+    if "sent" in found:
+        print("| (the logs sent and confirmed through the upload pages, 8 at a time) | %s | | |" %
+              duration(found["sent"][1]))
+    if load:
+        print()
+        print("Load of the machine (1, 5, 15 minutes): %s." % "; ".join(
+            "%s %s" % (words[0], ", ".join(words[1:])) for words in load))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip())
@@ -222,6 +268,10 @@ def main():
     serve = read_serve(folder)
     if serve:
         print_serve(serve)
+        print()
+    publish, publish_load = read_publish(folder)
+    if "publish" in publish:
+        print_publish(publish, publish_load)
         print()
     check, summaries, load = read_check(folder)
     if not (native or score or wine):

@@ -165,9 +165,9 @@ class Keeper : public logs::LogSink {
 
 void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
              const HeldLog* held) {
+  const std::string text = held ? held->bytes() : std::string();
   const std::unique_ptr<logs::LogStream> opened =
-      held ? std::make_unique<logs::LogStream>(log.path, held->text)
-           : std::make_unique<logs::LogStream>(log.path);
+      held ? std::make_unique<logs::LogStream>(log.path, text) : std::make_unique<logs::LogStream>(log.path);
   logs::LogStream& stream = *opened;
   if (!stream.opened()) {
     log.error = stream.error();

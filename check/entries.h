@@ -100,11 +100,13 @@ bool ReadEntries(const std::string& folder, const logs::QsoTime& start, int thre
                  const std::function<void(std::size_t done, std::size_t all)>& progress, Entries* out,
                  std::string* error);
 
-// A log held in memory with its entrant already known, as a sponsor's server keeps what it received.
+// A log a sponsor's server keeps, with its entrant already known.
 struct HeldLog {
-  std::string name;       // labels the log in the problems and reports, as a file name would
-  std::string call;       // the entrant
-  std::string_view text;  // the log's bytes, kept alive by the caller
+  std::string name;  // labels the log in the problems and reports, as a file name would
+  std::string call;  // the entrant
+  // The log's bytes, fetched on the reading thread when its turn comes and let go once read: a server
+  // holding thousands of logs has only as many in memory at once as threads read.
+  std::function<std::string()> bytes;
 };
 // ReadEntries for logs held in memory, in the order given.
 void ReadEntries(const std::vector<HeldLog>& held, const logs::QsoTime& start, int threads, Entries* out);

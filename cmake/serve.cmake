@@ -57,10 +57,13 @@ endif()
 # The load test of scripts/bench.sh serve: many entrants at once against a running server.
 add_executable(zorvant_serve_load ${CMAKE_SOURCE_DIR}/bench/serve/load.cpp ${CMAKE_SOURCE_DIR}/tests/serve/entrant.cpp)
 target_link_libraries(zorvant_serve_load PRIVATE zorvant_serve)
+# And the sponsor's check and publish of a whole contest against it.
+add_executable(zorvant_serve_publish ${CMAKE_SOURCE_DIR}/bench/serve/publish.cpp ${CMAKE_SOURCE_DIR}/tests/serve/entrant.cpp)
+target_link_libraries(zorvant_serve_publish PRIVATE zorvant_serve)
 
 # The sanitizer trees of cmake/native.cmake instrument what was defined before this file; these too.
 if(ZORVANT_CHECKS)
-  foreach(target zorvant_serve zorvant_serve_tests zorvant_serve_load)
+  foreach(target zorvant_serve zorvant_serve_tests zorvant_serve_load zorvant_serve_publish)
     target_compile_options(${target} PRIVATE ${ZORVANT_CHECKS})
     target_link_options(${target} PRIVATE ${ZORVANT_CHECKS})
   endforeach()

@@ -85,9 +85,11 @@ if [ "$only" = settings ]; then
   cat "$results/settings.txt"
   exit 0
 fi
-# serve: the log robot under load alone (bench/serve/load.sh): 200 uploads at once against zorvant serve.
+# serve: the log robot under load alone (bench/serve/load.sh): 200 uploads at once against zorvant serve,
+# then the sponsor's check and publish of the contest of 2 000 logs beside `zorvant check` of it.
 if [ "$only" = serve ]; then
-  "$root/bench/serve/load.sh" "$build" "$results"
+  contest "$logs/contest-2000" 2105 1052700 all.log
+  "$root/bench/serve/load.sh" "$build" "$results" "$logs/contest-2000/logs"
   echo
   python3 "$root/bench/bench_table.py" "$results"
   exit 0

@@ -127,6 +127,27 @@ CREATE TABLE outbox (
 );
 CREATE INDEX outbox_due ON outbox (next_try) WHERE sent IS NULL AND given_up = 0;
 )"},
+      // The classes are a contact each, a million for a large contest, written anew by each publication:
+      // as a row each, checked against two other tables and put in an index nothing reads, writing them
+      // took longer than the check itself, and deleting the last publication's as long. Now a row a log
+      // holds its contacts' classes as one JSON array, in line order, and the view `classes` shows them a
+      // contact a row as before. The rows come from the publication's own logs in the same transaction,
+      // and neither logs nor publications are ever deleted: without references, the old rows go at once
+      // with the table's pages.
+      {6, R"(
+CREATE TABLE log_classes (
+  publication INTEGER NOT NULL,
+  log INTEGER NOT NULL,
+  classes TEXT NOT NULL  -- [[line, worked, class], ...]
+);
+INSERT INTO log_classes (publication, log, classes)
+  SELECT publication, log, json_group_array(json_array(line, worked, class))
+  FROM (SELECT * FROM classes ORDER BY publication, log, line, rowid) GROUP BY publication, log;
+DROP TABLE classes;
+CREATE VIEW classes (publication, log, line, worked, class) AS
+  SELECT c.publication, c.log, j.value ->> 0, j.value ->> 1, j.value ->> 2
+  FROM log_classes AS c, json_each(c.classes) AS j;
+)"},
   };
   return kMigrations;
 }
@@ -543,10 +564,12 @@ std::string Store::Bytes(std::int64_t id) {
 
 std::vector<Missing> Store::MissingCalls(int atLeast, int limit) {
   Lease lease(*this);
+  // The current versions found once, beforehand: `counted` sits past each log's bytes in its row, and
+  // looked up for each of the ~million worked calls it would read through a log each time.
   Statement q(*lease,
-              "WITH latest AS (SELECT id FROM logs AS l "
-              "                WHERE counted = (SELECT MAX(counted) FROM logs AS o WHERE o.call = l.call)) "
-              "SELECT w.call, COUNT(*) AS n FROM worked AS w JOIN latest ON w.log = latest.id "
+              "WITH latest AS MATERIALIZED (SELECT id FROM logs AS l "
+              "     WHERE counted = (SELECT MAX(counted) FROM logs AS o WHERE o.call = l.call)) "
+              "SELECT w.call, COUNT(*) AS n FROM latest JOIN worked AS w ON w.log = latest.id "
               "WHERE w.call NOT IN (SELECT call FROM logs) GROUP BY w.call HAVING n >= ? "
               "ORDER BY n DESC, w.call LIMIT ?");
   q.Bind(1, atLeast).Bind(2, limit);
@@ -567,7 +590,31 @@ std::vector<Arrival> Store::Arrivals() {
   return all;
 }
 
-std::int64_t Store::Publish(const Publication& p) {
+namespace {
+
+// `text` as a JSON string: whatever a log held, a call can carry quotes, backslashes or control bytes.
+void AppendJsonText(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::int64_t Store::Publish(const Publication& p, const Publication::Classes& classes) {
   Lease lease(*this);
   Connection& db = *lease;
   WriteTransaction transaction(db);
@@ -594,16 +641,36 @@ std::int64_t Store::Publish(const Publication& p) {
     result.Bind(14, log.ubn).Run();
     result.Reset();
   }
-  // A publication's classes are a row a contact, about a million for a large contest, and its UBN reports a
+  // A publication's classes are one a contact, about a million for a large contest, and its UBN reports a
   // page a log: kept for every publication they would grow the database by that much each time the sponsor
   // publishes, while only the last one's are ever read.
-  Statement(db, "DELETE FROM classes WHERE publication <> ?").Bind(1, id).Run();
+  // This publication has none yet: all there are go, the table's pages freed whole rather than row by row.
+  Statement(db, "DELETE FROM log_classes").Run();
   Statement(db, "UPDATE results SET ubn = '' WHERE publication <> ? AND ubn <> ''").Bind(1, id).Run();
-  Statement cls(db, "INSERT INTO classes (publication, log, line, worked, class) VALUES (?, ?, ?, ?, ?)");
-  for (const Publication::Class& c : p.classes) {
-    cls.Bind(1, id).Bind(2, c.log).Bind(3, c.line).Bind(4, c.worked).Bind(5, c.name).Run();
+  Statement cls(db, "INSERT INTO log_classes (publication, log, classes) VALUES (?, ?, ?)");
+  std::int64_t log = 0;
+  std::string json;
+  auto flush = [&] {
+    if (json.empty()) return;
+    json += ']';
+    cls.Bind(1, id).Bind(2, log).Bind(3, json).Run();
     cls.Reset();
+    json.clear();
+  };
+  if (classes) {
+    classes([&](const Publication::Class& c) {
+      if (c.log != log) flush();
+      log = c.log;
+      json += json.empty() ? "[[" : ",[";
+      json += std::to_string(c.line);
+      json += ',';
+      AppendJsonText(json, c.worked);
+      json += ',';
+      AppendJsonText(json, c.name);
+      json += ']';
+    });
   }
+  flush();
   transaction.Commit();
   return id;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/report.h"
@@ -111,13 +112,15 @@ struct Publication {
   int window = 3;
   std::string resultsHtml, resultsText, summary;
   std::vector<PublishedLog> logs;  // by place
-  // Each checked contact's class: the log (version) it is in, its line, the call it worked, the class.
+  // A checked contact's class: the log (version) it is in, its line, the call it worked, the class.
   struct Class {
     std::int64_t log;
     int line;
-    std::string worked, name;
+    std::string_view worked, name;
   };
-  std::vector<Class> classes;
+  // Hands each checked contact's class to `add`, log by log, each log's in line order: a million of them
+  // go to the database a log at a time, never held all at once.
+  using Classes = std::function<void(const std::function<void(const Class&)>& add)>;
 };
 
 // A mail for the relay, as kept until it is sent or given up.
@@ -214,7 +217,7 @@ class Store {
 
   // Stores a publication whole, and returns its id. It replaces the earlier publications' contacts' classes
   // and UBN reports, which nothing shows any more; their results stay.
-  std::int64_t Publish(const Publication& publication);
+  std::int64_t Publish(const Publication& publication, const Publication::Classes& classes = {});
   // The last publication, without its logs and classes.
   std::optional<Publication> LastPublication();
   // The last publication's logs, by place.

@@ -253,7 +253,7 @@ TEST_F(OwnershipTest, ADatabaseOfThePreviousVersionOpensWithEachCallsLatestVersi
     }
   }
   Start();
-  EXPECT_EQ(store->SchemaVersion(), static_cast<int>(SchemaMigrations().size()));
+  EXPECT_EQ(store->SchemaVersion(), SchemaMigrations().back().version);
   ASSERT_EQ(store->Latest().size(), 2u);
   EXPECT_EQ(Current(*store, "OK1HON")->receipt, lastCode);
   EXPECT_EQ(Current(*store, "OK1HON")->versions, 2);

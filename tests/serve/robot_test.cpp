@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -280,6 +281,26 @@ TEST_F(RobotTest, CheckAndPublishIsZorvantCheckOnTheStoredLogs) {
   std::string expectedUbn = ubnText.str();
   expectedUbn.replace(expectedUbn.find(folder + "/OK2ZA.log"), folder.size() + 10, "OK2ZA.log");
   EXPECT_EQ(ok2za->ubn, expectedUbn);
+  // And every contact's class, as the check counted them.
+  std::ifstream summaryFile(out + "/summary.txt");
+  std::stringstream summary;
+  summary << summaryFile.rdbuf();
+  std::map<std::string, std::int64_t> counted;
+  std::int64_t contacts = 0;
+  {
+    Connection db(DatabasePath());
+    Statement classes(db, "SELECT class, COUNT(*) FROM classes GROUP BY class");
+    while (classes.Step()) contacts += counted[classes.Text(0)] = classes.Int(1);
+  }
+  EXPECT_NE(summary.str().find("Contacts read: " + std::to_string(contacts) + "\r\n"), std::string::npos);
+  EXPECT_NE(summary.str().find("not checked: " + std::to_string(counted["refused"]) + "\r\n"),
+            std::string::npos);
+  for (const char* name : {"confirmed", "busted exchange", "NIL", "busted call", "not checkable", "unique",
+                           "outside the contest period", "partner's miscopy"}) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  %-26s %8lld\r\n", name, static_cast<long long>(counted[name]));
+    EXPECT_NE(summary.str().find(line), std::string::npos) << line << summary.str();
+  }
   fs::remove_all(out);
 
   // The entrant's status page shows the checked score and the UBN report.

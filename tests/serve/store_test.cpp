@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "serve/sqlite.h"
 #include "tests/serve/robot_fixture.h"
@@ -54,6 +58,50 @@ TEST_F(StoreTest, AFailingStepLeavesTheDatabaseAsItWas) {
   Statement half(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half'");
   ASSERT_TRUE(half.Step());
   EXPECT_EQ(half.Int(0), 0);
+}
+
+TEST_F(StoreTest, ClassesPublishedBeforeTheyWereKeptALogARowAreKeptUntilTheNextPublication) {
+  std::vector<Migration> before;
+  for (const Migration& step : SchemaMigrations()) {
+    if (step.version < 6) before.push_back(step);
+  }
+  auto classesOf = [](std::vector<std::array<std::string, 3>> rows) {
+    return [rows](const std::function<void(const Publication::Class&)>& add) {
+      for (const auto& [line, worked, name] : rows) add({1, std::stoi(line), worked, name});
+    };
+  };
+  {
+    Store old(Path(), before);
+    Connection db(Path());
+    db.Exec(
+        "INSERT INTO logs (id, call, version, receipt, received, email, remote, label, format, sha256, size, "
+        "bytes, categories, contacts, qsos, points, mults, dupes, score, counted) VALUES (1, 'OK1HON', 1, "
+        "'CODE00000001', '2026-03-14 20:00:00', '', '', 'a.log', 'Cabrillo', '', 1, 'x', '', 2, 2, 4, 2, 0, "
+        "8, 1)");
+    // As the previous zorvant wrote them, a row a contact.
+    db.Exec(
+        "INSERT INTO publications (id, published, window, results_html, results_text, summary) "
+        "VALUES (1, '2026-03-15 10:00:00', 3, '', '', '');"
+        "INSERT INTO classes (publication, log, line, worked, class) "
+        "VALUES (1, 1, 13, 'OK2ZB', 'NIL'), (1, 1, 12, 'OK2ZA', 'confirmed')");
+  }
+  auto rows = [&] {
+    Connection db(Path());
+    Statement q(db, "SELECT publication, log, line, worked, class FROM classes ORDER BY line");
+    std::vector<std::string> all;
+    while (q.Step()) {
+      all.push_back(std::to_string(q.Int(0)) + " " + std::to_string(q.Int(1)) + " " +
+                    std::to_string(q.Int(2)) + " " + q.Text(3) + " " + q.Text(4));
+    }
+    return all;
+  };
+  Store store(Path());
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1 1 12 OK2ZA confirmed", "1 1 13 OK2ZB NIL"}));
+  // A worked call is whatever the log held there, quotes, backslashes and control bytes too.
+  const std::int64_t next =
+      store.Publish(Publication{}, classesOf({{"14", "OK1KZ", "unique"}, {"15", "O\"K\\1\x01\x7f", "NIL"}}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{std::to_string(next) + " 1 14 OK1KZ unique",
+                                              std::to_string(next) + " 1 15 O\"K\\1\x01\x7f NIL"}));
 }
 
 TEST_F(StoreTest, ADatabaseOfANewerSchemaIsRefused) {
