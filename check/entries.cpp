@@ -151,8 +151,8 @@ class OwnCallFinder : public logs::LogSink {
 class Keeper : public logs::LogSink {
  public:
   Keeper(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
-         bool keepProblems)
-      : log_(log), index_(index), run_(log.call, start), qsos_(qsos), keepProblems_(keepProblems) {}
+         bool keepProblems, EngineRooms& rooms)
+      : log_(log), index_(index), run_(log.call, start, &rooms), qsos_(qsos), keepProblems_(keepProblems) {}
 
   void Contact(const logs::LogContact& c) override {
     const ContactTexts t = TextsOf(c, log_.call);
@@ -185,7 +185,7 @@ class Keeper : public logs::LogSink {
 };
 
 void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
-             const HeldLog* held) {
+             const HeldLog* held, EngineRooms& rooms) {
   std::string text;
   const bool inMemory = held || ReadWholeLog(log.path, &text);
   const std::unique_ptr<logs::LogStream> opened =
@@ -237,7 +237,7 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
     return;
   }
   if (!stream.failed()) {
-    Keeper keeper(log, index, start, qsos, /*keepProblems=*/!twoPasses);
+    Keeper keeper(log, index, start, qsos, /*keepProblems=*/!twoPasses, rooms);
     stream.Read(keeper);
     if (!stream.failed()) log.claimed = keeper.Report();
     // Grown by doubling as read, and kept until the whole contest is: a world of logs would carry half as
@@ -259,12 +259,13 @@ void ReadAll(const std::vector<HeldLog>* held, const logs::QsoTime& start, int t
   Entries& entries = *out;
   const std::size_t count = entries.logs.size();
   std::vector<std::vector<Qso>> read(count);
+  EngineRooms rooms;
   InParallel(
       count, threads,
       [&](std::size_t i) {
         Entry& log = entries.logs[i];
         try {
-          ReadOne(log, static_cast<std::uint32_t>(i), start, read[i], held ? &(*held)[i] : nullptr);
+          ReadOne(log, static_cast<std::uint32_t>(i), start, read[i], held ? &(*held)[i] : nullptr, rooms);
         } catch (const std::exception& e) {
           log.error = log.path + ": cannot be checked: " + e.what();
           read[i].clear();
@@ -486,6 +487,7 @@ void ReadEntries(const std::vector<HeldLog>& held, const logs::QsoTime& start, i
 }
 
 void ScoreChecked(Entries& entries, const logs::QsoTime& start, int threads) {
+  EngineRooms rooms;
   InParallel(
       entries.logs.size(), threads,
       [&](std::size_t i) {
@@ -497,7 +499,7 @@ void ScoreChecked(Entries& entries, const logs::QsoTime& start, int threads) {
           log.checked = log.claimed;
           return;
         }
-        EngineRun run(log.call, start);
+        EngineRun run(log.call, start, &rooms);
         bool dupe;
         for (auto q = begin; q != end; ++q) {
           if (!Removed(q->verdict)) {
