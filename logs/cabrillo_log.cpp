@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllDigits(const std::string& s) {
+bool AllDigits(std::string_view s) {
   for (char c : s) {
     if (!IsDigit(c)) return false;
   }
@@ -65,24 +66,29 @@ std::string Quote(const std::string& s) {
   return quoted + (s.size() > kMax ? "...\"" : "\"");
 }
 
-// "3580" or "14031.5" kHz; false for anything else, or for a frequency the host's 32 bits cannot hold.
-bool KhzToHz(const std::string& khz, unsigned* hz) {
+// "3580" or "14031.5" kHz; false for anything else, or for a frequency the host's 32 bits cannot hold. Read
+// in place: every QSO line of millions has one.
+bool KhzToHz(std::string_view khz, unsigned* hz) {
   const size_t point = khz.find('.');
-  const std::string whole = khz.substr(0, point);
-  std::string fraction = point == std::string::npos ? "" : khz.substr(point + 1);
-  if (!AllDigits(whole) || (point != std::string::npos && !AllDigits(fraction)) || whole.size() > 7) {
+  const std::string_view whole = khz.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : khz.substr(point + 1);
+  if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction)) || whole.size() > 7) {
     return false;
   }
-  fraction.resize(3, '0');  // past the Hz is cut off
-  const unsigned long long value = std::strtoull(whole.c_str(), nullptr, 10) * 1000ULL +
-                                   std::strtoull(fraction.substr(0, 3).c_str(), nullptr, 10);
+  unsigned long long value = 0;
+  for (const char c : whole) value = value * 10 + static_cast<unsigned>(c - '0');
+  // Past the Hz is cut off.
+  for (size_t i = 0; i < 3; ++i) {
+    value = value * 10 + (i < fraction.size() ? static_cast<unsigned>(fraction[i] - '0') : 0);
+  }
   if (value > UINT_MAX) return false;
   *hz = static_cast<unsigned>(value);
   return true;
 }
 
 struct Designator {
-  const char* text;
+  std::string_view text;
   unsigned hz;
   const char* band;
 };
@@ -108,17 +114,27 @@ const Designator kDesignators[] = {
     {"LIGHT", 0, "submm"},
 };
 
+// Whether `text` in capitals is `upper`.
+bool IsInCapitals(const std::string& text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upper[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadFrequency(const std::string& text, unsigned* hz, std::string* band) {
-  const std::string upper = Upper(text);
   for (const Designator& d : kDesignators) {
-    if (upper == d.text) {
+    if (IsInCapitals(text, d.text)) {
       *hz = d.hz;
       *band = d.band;
       return true;
     }
   }
   if (!KhzToHz(text, hz)) return false;
-  *band = BandOfHz(*hz);
+  *band = BandNameOfHz(*hz);
   return true;
 }
 
@@ -259,8 +275,7 @@ bool ParseQsoInto(const std::string& line, std::vector<Token>& t, LogContact* co
   c.mode = HostModeOfCode(t[1].text);
   SplitSide({rest, rest + at}, &c.rstSent, &c.exchSent);
   SplitSide({rest + at + 1, rest + n - (transmitter ? 1 : 0)}, &c.rstRcvd, &c.exchRcvd);
-  c.prefix = CallPrefix(c.call);
-  c.countryPrefix = CountryPrefix(c.call);
+  CallPrefixes(c.call, &c.prefix, &c.countryPrefix);
   if (!ReadFrequency(t[0].text, &c.freqHz, &c.band)) {
     c.freqHz = 0;
     c.band.clear();
@@ -284,6 +299,7 @@ std::size_t ReadCabrillo(const std::string& name, LogSource& source, LogSink& si
   LogContact contact;
   std::string problem;
   std::vector<Token> tokens;  // a line's fields, in room the next line reuses
+  std::string line;           // likewise the line
   for (;;) {
     // CR LF, LF and a lone CR all end a line; a CR at the end of the buffered bytes waits for the next one.
     // Past the longest line, only the scan goes on: the bytes behind it are let go.
@@ -302,7 +318,11 @@ std::size_t ReadCabrillo(const std::string& name, LogSource& source, LogSink& si
     if (pos >= source.end() && !tooLong) break;
     // A line cut by a read error is not the log's last line: read, it could be a different contact.
     if (source.failed() && end == source.end()) break;
-    const std::string line = tooLong ? std::string() : std::string(source.at(pos), end - pos);
+    if (tooLong) {
+      line.clear();
+    } else {
+      line.assign(source.at(pos), static_cast<std::size_t>(end - pos));
+    }
     pos = end + (end + 1 < source.end() && source[end] == '\r' && source[end + 1] == '\n' ? 2 : 1);
     ++number;
     if (tooLong) {
