@@ -100,8 +100,8 @@ CrossCheck::CrossCheck(Entries& entries, int threads) : entries_(entries), threa
       if (logKeys_.empty() || keys_[logKeys_.back().first].owner != entries.logs[q.log].callId) {
         logKeys_.push_back({static_cast<std::uint32_t>(keys_.size()), 0});
       }
-      keys_.push_back(
-          {entries.logs[q.log].callId, q.call, q.band, q.mode, q.second, static_cast<std::uint32_t>(i)});
+      keys_.push_back({entries.logs[q.log].callId, q.call, q.band, q.mode, static_cast<std::uint32_t>(i),
+                       q.second, 0, 0});
       logKeys_.back().second = static_cast<std::uint32_t>(keys_.size());
     }
   }
@@ -110,6 +110,12 @@ CrossCheck::CrossCheck(Entries& entries, int threads) : entries_(entries), threa
   InParallel(
       logKeys_.size(), threads_,
       [&](std::size_t l) {
+        for (std::uint32_t k = logKeys_[l].first; k < logKeys_[l].second; ++k) {
+          const Qso& q = entries.qsos[keys_[k].qso];
+          const Entry& log = entries.logs[q.log];
+          keys_[k].sent = SerialCode(SerialSent(log, q));
+          keys_[k].received = SerialCode(SerialReceived(log, q));
+        }
         std::sort(keys_.begin() + logKeys_[l].first, keys_.begin() + logKeys_[l].second,
                   [](const Key& a, const Key& b) {
                     return std::tie(a.worked, a.band, a.mode, a.second, a.qso) <
@@ -148,7 +154,7 @@ CrossCheck::Range CrossCheck::Find(std::uint32_t owner, std::uint32_t worked) co
 
 CrossCheck::Range CrossCheck::Find(std::uint32_t owner, std::uint32_t worked, int band, int mode) const {
   const Range all = Find(owner, worked);
-  const Key key{owner, worked, static_cast<std::int8_t>(band), static_cast<std::int8_t>(mode), 0, 0};
+  const Key key{owner, worked, static_cast<std::int8_t>(band), static_cast<std::int8_t>(mode), 0, 0, 0, 0};
   const auto range = std::equal_range(all.begin, all.end, key, [](const Key& a, const Key& b) {
     return std::tie(a.band, a.mode) < std::tie(b.band, b.mode);
   });
@@ -191,12 +197,29 @@ bool CrossCheck::Near(std::int64_t a, std::int64_t b) const {
   return std::abs(Minute(a) - Minute(b)) <= window_;
 }
 
-void CrossCheck::Confirm(Qso& a, const Qso& b) {
+std::uint32_t CrossCheck::SerialCode(const char* serial) {
+  if (!*serial) return kNoSerial;
+  const std::string_view trimmed = Trim(serial);
+  if (!AllDigits(trimmed)) return kTextSerial;
+  const std::string_view digits = NoLeadingZeros(trimmed);
+  if (digits.size() > 9) return kTextSerial;  // nine digits and fewer lie below the two marks
+  std::uint32_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  return value;
+}
+
+void CrossCheck::Confirm(const Key& ka, const Key& kb) {
+  Qso& a = entries_.qsos[ka.qso];
   if (!a.stored) return;
   // What the other log holds of its own serial is its business: without one there is nothing to disagree.
-  const char* sent = SerialSent(entries_.logs[b.log], b);
-  const char* received = SerialReceived(entries_.logs[a.log], a);
-  a.verdict = !*sent || SameSerial(received, sent) ? Verdict::kConfirmed : Verdict::kBustedExchange;
+  bool same = kb.sent == kNoSerial;
+  if (!same && kb.sent < kTextSerial && ka.received < kTextSerial) {
+    same = ka.received == kb.sent;
+  } else if (!same) {
+    const Qso& b = entries_.qsos[kb.qso];
+    same = SameSerial(SerialReceived(entries_.logs[a.log], a), SerialSent(entries_.logs[b.log], b));
+  }
+  a.verdict = same ? Verdict::kConfirmed : Verdict::kBustedExchange;
 }
 
 void CrossCheck::PairExactly() {
@@ -206,8 +229,8 @@ void CrossCheck::PairExactly() {
     Qso& b = qsos[kb.qso];
     a.partner = kb.qso;
     b.partner = ka.qso;
-    Confirm(a, b);
-    Confirm(b, a);
+    Confirm(ka, kb);
+    Confirm(kb, ka);
   };
   // A log's offers touch its own contacts with a station and that station's with it, which no other log's
   // offers touch: the logs are paired side by side. Nearly every offer has no choice to make; the few that
@@ -372,7 +395,7 @@ void CrossCheck::PairOneEditOff() {
     Qso& q = qsos[kq.qso];
     p.partner = kq.qso;
     q.partner = kp.qso;
-    Confirm(p, q);
+    Confirm(kp, kq);
     p.partnerCallWrong = true;
     if (q.stored) {
       q.verdict = WithoutPartner(q.call, Verdict::kBustedCall);
