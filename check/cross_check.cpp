@@ -366,29 +366,41 @@ void CrossCheck::PairConfirmingFirst(const std::vector<Offer>& offers,
 // and p, of a log whose call is one edit from W, worked B. p is confirmed, its call busted in q's log.
 void CrossCheck::PairOneEditOff() {
   std::vector<Qso>& qsos = entries_.qsos;
-  std::vector<std::string> found;
 
   // q's side is its group of contacts with W on one band and mode; p's, the group of a log one edit from W
-  // with B on the same.
+  // with B on the same. Each log's groups are looked at side by side with the others', and their offers
+  // taken in the logs' order, as one pass over all keys would make them.
+  std::vector<std::vector<Offer>> offersOf(logKeys_.size());
+  InParallel(
+      logKeys_.size(), threads_,
+      [&](std::size_t l) {
+        std::vector<std::string> found;
+        std::vector<std::uint32_t> near;
+        const std::size_t last = logKeys_[l].second;
+        for (std::size_t g = logKeys_[l].first; g < last;) {
+          const Key& key = keys_[g];
+          std::size_t end = g;
+          bool open = false;
+          while (end < last && keys_[end].owner == key.owner && keys_[end].worked == key.worked &&
+                 keys_[end].band == key.band && keys_[end].mode == key.mode) {
+            open = open || qsos[keys_[end].qso].partner == kNone;
+            ++end;
+          }
+          const Group group{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(end)};
+          g = end;
+          if (!open) continue;
+          LogsOneEditFrom(entries_.calls[key.worked], key.owner, &found, &near);
+          for (const std::uint32_t n : near) {
+            const Range range = Find(entries_.logs[n].callId, key.owner, key.band, key.mode);
+            if (range.begin != range.end) offersOf[l].push_back({{GroupOf(range), group}});
+          }
+        }
+      },
+      nullptr);
   std::vector<Offer> offers;
-  std::vector<std::uint32_t> near;
-  for (std::size_t g = 0; g < keys_.size();) {
-    const Key& key = keys_[g];
-    std::size_t end = g;
-    bool open = false;
-    while (end < keys_.size() && keys_[end].owner == key.owner && keys_[end].worked == key.worked &&
-           keys_[end].band == key.band && keys_[end].mode == key.mode) {
-      open = open || qsos[keys_[end].qso].partner == kNone;
-      ++end;
-    }
-    const Group group{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(end)};
-    g = end;
-    if (!open) continue;
-    LogsOneEditFrom(entries_.calls[key.worked], key.owner, &found, &near);
-    for (const std::uint32_t l : near) {
-      const Range range = Find(entries_.logs[l].callId, key.owner, key.band, key.mode);
-      if (range.begin != range.end) offers.push_back({{GroupOf(range), group}});
-    }
+  for (std::vector<Offer>& some : offersOf) {
+    offers.insert(offers.end(), some.begin(), some.end());
+    std::vector<Offer>().swap(some);
   }
   PairClosestFirst(keys_, offers, [&](const Key& kp, const Key& kq) {
     Qso& p = qsos[kp.qso];
