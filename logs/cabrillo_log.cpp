@@ -27,19 +27,21 @@ bool AllDigits(std::string_view s) {
   return !s.empty();
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string_view text) {
+  std::string s(text);
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
 // A field of a line and the column it starts at: a blank column tells a missing field from a present one.
+// The text is the line's own, which outlives the fields.
 struct Token {
-  std::string text;
+  std::string_view text;
   size_t at;
   size_t end() const { return at + text.size(); }
 };
 
-// Into `tokens`, whose room (and its texts') the next line reuses: a log is millions of lines.
+// Into `tokens`, whose room the next line reuses: a log is millions of lines.
 void Tokens(const std::string& s, size_t from, std::vector<Token>* tokens) {
   size_t n = 0;
   size_t p = from;
@@ -49,7 +51,7 @@ void Tokens(const std::string& s, size_t from, std::vector<Token>* tokens) {
     while (p < s.size() && !IsBlank(s[p])) ++p;
     if (p == start) break;
     if (n == tokens->size()) tokens->emplace_back();
-    (*tokens)[n].text.assign(s, start, p - start);
+    (*tokens)[n].text = std::string_view(s).substr(start, p - start);
     (*tokens)[n++].at = start;
   }
   tokens->resize(n);
@@ -115,7 +117,7 @@ const Designator kDesignators[] = {
 };
 
 // Whether `text` in capitals is `upper`.
-bool IsInCapitals(const std::string& text, std::string_view upper) {
+bool IsInCapitals(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upper[i])) {
@@ -125,7 +127,7 @@ bool IsInCapitals(const std::string& text, std::string_view upper) {
   return true;
 }
 
-bool ReadFrequency(const std::string& text, unsigned* hz, std::string* band) {
+bool ReadFrequency(std::string_view text, unsigned* hz, std::string* band) {
   for (const Designator& d : kDesignators) {
     if (IsInCapitals(text, d.text)) {
       *hz = d.hz;
@@ -138,7 +140,7 @@ bool ReadFrequency(const std::string& text, unsigned* hz, std::string* band) {
   return true;
 }
 
-std::string HostModeOfCode(const std::string& code) {
+std::string HostModeOfCode(std::string_view code) {
   const std::string upper = Upper(code);
   if (upper == "RY") return "RTTY";
   if (upper == "PM") return "BPSK63";
@@ -147,19 +149,21 @@ std::string HostModeOfCode(const std::string& code) {
 }
 
 // "2022-02-26" and "1801".
-bool ReadTime(const std::string& date, const std::string& time, QsoTime* out) {
+bool ReadTime(std::string_view date, std::string_view time, QsoTime* out) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-' || time.size() != 4) return false;
-  return ParseQsoTime(date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2), time, out);
+  std::string digits;
+  digits.append(date.substr(0, 4)).append(date.substr(5, 2)).append(date.substr(8, 2));
+  return ParseQsoTime(digits, time, out);
 }
 
-bool LooksLikeRst(const std::string& s) {
+bool LooksLikeRst(std::string_view s) {
   return (s.size() == 2 || s.size() == 3) && AllDigits(s) && s[0] >= '1' && s[0] <= '5' && s[1] != '0' &&
          (s.size() == 2 || s[2] != '0');
 }
 
 // Letters and digits both, perhaps with a portable designator: "K1ABC", "LY1000", "OH/UA9XX". Exchange
 // fields are numbers ("599", "28") or words ("DAN", "BFRA"), so this is enough to tell the call among them.
-bool LooksLikeCall(const std::string& s) {
+bool LooksLikeCall(std::string_view s) {
   bool letter = false, digit = false;
   for (char c : s) {
     if (std::isalpha(static_cast<unsigned char>(c))) {
@@ -190,7 +194,10 @@ void SplitSide(Side side, std::string* rst, std::string* exchange) {
   exchange->clear();
   const Token* t = side.begin;
   if (t != side.end && LooksLikeRst(t->text)) *rst = (t++)->text;
-  for (; t != side.end; ++t) *exchange += (exchange->empty() ? "" : " ") + t->text;
+  for (; t != side.end; ++t) {
+    if (!exchange->empty()) *exchange += ' ';
+    *exchange += t->text;
+  }
 }
 
 // Whether the received side's last field is the transmitter ID (0 or 1) rather than its serial. After an
@@ -221,7 +228,8 @@ bool ParseQsoInto(const std::string& line, std::vector<Token>& t, LogContact* co
   }
   LogContact c;
   if (!ReadTime(t[2].text, t[3].text, &c.time)) {
-    *problem = "date and time " + Quote(t[2].text + " " + t[3].text) + " are not YYYY-MM-DD HHMM";
+    *problem = "date and time " + Quote(std::string(t[2].text) + " " + std::string(t[3].text)) +
+               " are not YYYY-MM-DD HHMM";
     return false;
   }
   const Token* const rest = t.data() + 5;
@@ -279,7 +287,8 @@ bool ParseQsoInto(const std::string& line, std::vector<Token>& t, LogContact* co
   if (!ReadFrequency(t[0].text, &c.freqHz, &c.band)) {
     c.freqHz = 0;
     c.band.clear();
-    *problem = "frequency " + Quote(t[0].text) + " is neither kHz nor a band; the QSO is kept without it";
+    *problem = "frequency " + Quote(std::string(t[0].text)) +
+               " is neither kHz nor a band; the QSO is kept without it";
   }
   *contact = std::move(c);
   return true;
