@@ -16,6 +16,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/contest_rules.h"
 #include "platform/file_names.h"
 
@@ -253,6 +257,15 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
   }
 }
 
+// The contacts were read into a vector a log, each freed as it was gathered into one; between the logs'
+// texts, which stay, the allocator keeps that room from the system unless asked, and a world of logs would
+// carry a fifth of its memory as room it never uses again. Elsewhere the allocator is left to itself.
+void GiveBackFreed() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 // Reads every log of `out` (its name and path set), from `held` when given, else from its file.
 void ReadAll(const std::vector<HeldLog>* held, const logs::QsoTime& start, int threads,
              const std::function<void(std::size_t, std::size_t)>& progress, Entries* out) {
@@ -319,6 +332,7 @@ void ReadAll(const std::vector<HeldLog>* held, const logs::QsoTime& start, int t
     }
     std::vector<Qso>().swap(read[i]);
   }
+  GiveBackFreed();
 }
 
 }  // namespace
