@@ -188,9 +188,41 @@ class Keeper : public logs::LogSink {
   const bool keepProblems_;
 };
 
-void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
-             const HeldLog* held, EngineRooms& rooms) {
+// Buffers for logs read whole, which one log leaves to the next on any thread: a buffer made anew for each
+// of thousands of logs is memory to find and fill each time.
+class TextBuffers {
+ public:
+  std::string Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return {};
+    std::string text = std::move(free_.back());
+    free_.pop_back();
+    return text;
+  }
+  void Give(std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(text));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> free_;  // GUARDED_BY(mutex_)
+};
+
+// A buffer of theirs for as long as it lives.
+struct LentBuffer {
+  explicit LentBuffer(TextBuffers& buffers) : from(buffers), text(buffers.Take()) {}
+  ~LentBuffer() { from.Give(std::move(text)); }
+  LentBuffer(const LentBuffer&) = delete;
+  LentBuffer& operator=(const LentBuffer&) = delete;
+  TextBuffers& from;
   std::string text;
+};
+
+void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
+             const HeldLog* held, EngineRooms& rooms, TextBuffers& buffers) {
+  LentBuffer lent(buffers);
+  std::string& text = lent.text;
   const bool inMemory = held || ReadWholeLog(log.path, &text);
   const std::unique_ptr<logs::LogStream> opened =
       held ? std::make_unique<logs::LogStream>(log.path, held->text)
@@ -273,12 +305,14 @@ void ReadAll(const std::vector<HeldLog>* held, const logs::QsoTime& start, int t
   const std::size_t count = entries.logs.size();
   std::vector<std::vector<Qso>> read(count);
   EngineRooms rooms;
+  TextBuffers buffers;
   InParallel(
       count, threads,
       [&](std::size_t i) {
         Entry& log = entries.logs[i];
         try {
-          ReadOne(log, static_cast<std::uint32_t>(i), start, read[i], held ? &(*held)[i] : nullptr, rooms);
+          ReadOne(log, static_cast<std::uint32_t>(i), start, read[i], held ? &(*held)[i] : nullptr, rooms,
+                  buffers);
         } catch (const std::exception& e) {
           log.error = log.path + ": cannot be checked: " + e.what();
           read[i].clear();
