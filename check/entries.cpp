@@ -458,8 +458,9 @@ void InParallel(std::size_t count, int threads, const std::function<void(std::si
       }
       std::lock_guard<std::mutex> lock(mutex);
       if (thrown && !failure) failure = thrown;
-      ++done;
-      changed.notify_all();
+      // The caller looks at the count on its own clock; woken for each of thousands of pieces of work, it
+      // would take a processor's time from the workers.
+      if (++done == count) changed.notify_all();
     }
   };
   std::vector<std::thread> pool;
