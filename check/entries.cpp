@@ -77,8 +77,8 @@ std::string HeaderCallIn(std::string_view head, bool whole) {
   while (pos < head.size()) {
     const std::size_t end = head.find_first_of("\r\n", pos);
     if (end == std::string_view::npos && !whole) break;  // the rest of the line lies past the look
-    const std::string line =
-        Trimmed(std::string(head.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
+    const std::string line = Trimmed(
+        std::string(head.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
     pos = end == std::string_view::npos ? head.size() : end + 1;
     const std::size_t colon = line.find(':');
     std::string tag = line.substr(0, colon);
@@ -225,7 +225,7 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
   std::string& text = lent.text;
   const bool inMemory = held || ReadWholeLog(log.path, &text);
   const std::unique_ptr<logs::LogStream> opened =
-      held ? std::make_unique<logs::LogStream>(log.path, held->text)
+      held       ? std::make_unique<logs::LogStream>(log.path, held->text)
       : inMemory ? std::make_unique<logs::LogStream>(log.path, std::string_view(text))
                  : std::make_unique<logs::LogStream>(log.path);
   logs::LogStream& stream = *opened;
@@ -247,10 +247,10 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
   // taking it would put the file's text where calls go (the results, the name of a report).
   const bool cabrillo = log.format == "Cabrillo";
   if (held || cabrillo) {
-    const std::string stated = held       ? held->call
-                               : inMemory ? HeaderCallIn(std::string_view(text).substr(0, kHeaderMost),
-                                                         text.size() < kHeaderMost)
-                                          : HeaderCall(log.path);
+    const std::string stated =
+        held       ? held->call
+        : inMemory ? HeaderCallIn(std::string_view(text).substr(0, kHeaderMost), text.size() < kHeaderMost)
+                   : HeaderCall(log.path);
     if (!stated.empty() && !ReadsAsCall(stated)) {
       log.error = log.path + (held ? ": the call given, " : ": its CALLSIGN: line, ") + Quoted(stated) +
                   ", does not read as a callsign; not read";
