@@ -100,8 +100,8 @@ CrossCheck::CrossCheck(Entries& entries, int threads) : entries_(entries), threa
       if (logKeys_.empty() || keys_[logKeys_.back().first].owner != entries.logs[q.log].callId) {
         logKeys_.push_back({static_cast<std::uint32_t>(keys_.size()), 0});
       }
-      keys_.push_back(
-          {entries.logs[q.log].callId, q.call, q.band, q.mode, q.second, static_cast<std::uint32_t>(i)});
+      keys_.push_back({entries.logs[q.log].callId, q.call, q.band, q.mode, static_cast<std::uint32_t>(i),
+                       q.second, 0, 0});
       logKeys_.back().second = static_cast<std::uint32_t>(keys_.size());
     }
   }
@@ -110,6 +110,12 @@ CrossCheck::CrossCheck(Entries& entries, int threads) : entries_(entries), threa
   InParallel(
       logKeys_.size(), threads_,
       [&](std::size_t l) {
+        for (std::uint32_t k = logKeys_[l].first; k < logKeys_[l].second; ++k) {
+          const Qso& q = entries.qsos[keys_[k].qso];
+          const Entry& log = entries.logs[q.log];
+          keys_[k].sent = SerialCode(SerialSent(log, q));
+          keys_[k].received = SerialCode(SerialReceived(log, q));
+        }
         std::sort(keys_.begin() + logKeys_[l].first, keys_.begin() + logKeys_[l].second,
                   [](const Key& a, const Key& b) {
                     return std::tie(a.worked, a.band, a.mode, a.second, a.qso) <
@@ -148,7 +154,7 @@ CrossCheck::Range CrossCheck::Find(std::uint32_t owner, std::uint32_t worked) co
 
 CrossCheck::Range CrossCheck::Find(std::uint32_t owner, std::uint32_t worked, int band, int mode) const {
   const Range all = Find(owner, worked);
-  const Key key{owner, worked, static_cast<std::int8_t>(band), static_cast<std::int8_t>(mode), 0, 0};
+  const Key key{owner, worked, static_cast<std::int8_t>(band), static_cast<std::int8_t>(mode), 0, 0, 0, 0};
   const auto range = std::equal_range(all.begin, all.end, key, [](const Key& a, const Key& b) {
     return std::tie(a.band, a.mode) < std::tie(b.band, b.mode);
   });
@@ -191,12 +197,29 @@ bool CrossCheck::Near(std::int64_t a, std::int64_t b) const {
   return std::abs(Minute(a) - Minute(b)) <= window_;
 }
 
-void CrossCheck::Confirm(Qso& a, const Qso& b) {
+std::uint32_t CrossCheck::SerialCode(const char* serial) {
+  if (!*serial) return kNoSerial;
+  const std::string_view trimmed = Trim(serial);
+  if (!AllDigits(trimmed)) return kTextSerial;
+  const std::string_view digits = NoLeadingZeros(trimmed);
+  if (digits.size() > 9) return kTextSerial;  // nine digits and fewer lie below the two marks
+  std::uint32_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  return value;
+}
+
+void CrossCheck::Confirm(const Key& ka, const Key& kb) {
+  Qso& a = entries_.qsos[ka.qso];
   if (!a.stored) return;
   // What the other log holds of its own serial is its business: without one there is nothing to disagree.
-  const char* sent = SerialSent(entries_.logs[b.log], b);
-  const char* received = SerialReceived(entries_.logs[a.log], a);
-  a.verdict = !*sent || SameSerial(received, sent) ? Verdict::kConfirmed : Verdict::kBustedExchange;
+  bool same = kb.sent == kNoSerial;
+  if (!same && kb.sent < kTextSerial && ka.received < kTextSerial) {
+    same = ka.received == kb.sent;
+  } else if (!same) {
+    const Qso& b = entries_.qsos[kb.qso];
+    same = SameSerial(SerialReceived(entries_.logs[a.log], a), SerialSent(entries_.logs[b.log], b));
+  }
+  a.verdict = same ? Verdict::kConfirmed : Verdict::kBustedExchange;
 }
 
 void CrossCheck::PairExactly() {
@@ -206,8 +229,8 @@ void CrossCheck::PairExactly() {
     Qso& b = qsos[kb.qso];
     a.partner = kb.qso;
     b.partner = ka.qso;
-    Confirm(a, b);
-    Confirm(b, a);
+    Confirm(ka, kb);
+    Confirm(kb, ka);
   };
   // A log's offers touch its own contacts with a station and that station's with it, which no other log's
   // offers touch: the logs are paired side by side. Nearly every offer has no choice to make; the few that
@@ -343,36 +366,48 @@ void CrossCheck::PairConfirmingFirst(const std::vector<Offer>& offers,
 // and p, of a log whose call is one edit from W, worked B. p is confirmed, its call busted in q's log.
 void CrossCheck::PairOneEditOff() {
   std::vector<Qso>& qsos = entries_.qsos;
-  std::vector<std::string> found;
 
   // q's side is its group of contacts with W on one band and mode; p's, the group of a log one edit from W
-  // with B on the same.
+  // with B on the same. Each log's groups are looked at side by side with the others', and their offers
+  // taken in the logs' order, as one pass over all keys would make them.
+  std::vector<std::vector<Offer>> offersOf(logKeys_.size());
+  InParallel(
+      logKeys_.size(), threads_,
+      [&](std::size_t l) {
+        std::vector<std::string> found;
+        std::vector<std::uint32_t> near;
+        const std::size_t last = logKeys_[l].second;
+        for (std::size_t g = logKeys_[l].first; g < last;) {
+          const Key& key = keys_[g];
+          std::size_t end = g;
+          bool open = false;
+          while (end < last && keys_[end].owner == key.owner && keys_[end].worked == key.worked &&
+                 keys_[end].band == key.band && keys_[end].mode == key.mode) {
+            open = open || qsos[keys_[end].qso].partner == kNone;
+            ++end;
+          }
+          const Group group{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(end)};
+          g = end;
+          if (!open) continue;
+          LogsOneEditFrom(entries_.calls[key.worked], key.owner, &found, &near);
+          for (const std::uint32_t n : near) {
+            const Range range = Find(entries_.logs[n].callId, key.owner, key.band, key.mode);
+            if (range.begin != range.end) offersOf[l].push_back({{GroupOf(range), group}});
+          }
+        }
+      },
+      nullptr);
   std::vector<Offer> offers;
-  std::vector<std::uint32_t> near;
-  for (std::size_t g = 0; g < keys_.size();) {
-    const Key& key = keys_[g];
-    std::size_t end = g;
-    bool open = false;
-    while (end < keys_.size() && keys_[end].owner == key.owner && keys_[end].worked == key.worked &&
-           keys_[end].band == key.band && keys_[end].mode == key.mode) {
-      open = open || qsos[keys_[end].qso].partner == kNone;
-      ++end;
-    }
-    const Group group{static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(end)};
-    g = end;
-    if (!open) continue;
-    LogsOneEditFrom(entries_.calls[key.worked], key.owner, &found, &near);
-    for (const std::uint32_t l : near) {
-      const Range range = Find(entries_.logs[l].callId, key.owner, key.band, key.mode);
-      if (range.begin != range.end) offers.push_back({{GroupOf(range), group}});
-    }
+  for (std::vector<Offer>& some : offersOf) {
+    offers.insert(offers.end(), some.begin(), some.end());
+    std::vector<Offer>().swap(some);
   }
   PairClosestFirst(keys_, offers, [&](const Key& kp, const Key& kq) {
     Qso& p = qsos[kp.qso];
     Qso& q = qsos[kq.qso];
     p.partner = kq.qso;
     q.partner = kp.qso;
-    Confirm(p, q);
+    Confirm(kp, kq);
     p.partnerCallWrong = true;
     if (q.stored) {
       q.verdict = WithoutPartner(q.call, Verdict::kBustedCall);

@@ -86,9 +86,16 @@ class CrossCheck {
     std::uint32_t owner;  // the own call's id
     std::uint32_t worked;
     std::int8_t band, mode;
-    std::int64_t second;
     std::uint32_t qso;
+    std::int64_t second;
+    // The contact's serials as SerialCode gives them: a pair is confirmed from its keys, which it has in
+    // hand, rather than from two logs' texts far apart in memory.
+    std::uint32_t sent, received;
   };
+  // A serial as a number, when its digits say all SameSerial would compare; kNoSerial for an empty text;
+  // kTextSerial for any other, whose text must be compared.
+  static constexpr std::uint32_t kNoSerial = ~std::uint32_t{0}, kTextSerial = kNoSerial - 1;
+  static std::uint32_t SerialCode(const char* serial);
   struct Range {
     const Key* begin;
     const Key* end;
@@ -126,7 +133,7 @@ class CrossCheck {
   void PairExactly();
   void PairOneEditOff();
   // `a` matched with `b`: its verdict from the serial it received.
-  void Confirm(Qso& a, const Qso& b);
+  void Confirm(const Key& a, const Key& b);
   void Unmatched();
   // A would-be unique contact's evidence of a miscopied call, or kNone: the nearest contact with its log's
   // station, within the window on its band and mode, of a log one edit from its call.

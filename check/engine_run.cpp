@@ -47,8 +47,25 @@ ContactTexts TextsOf(const logs::LogContact& c, const std::string& ownCall) {
           c.countryPrefix.c_str()};
 }
 
-EngineRun::EngineRun(const std::string& ownCall, const logs::QsoTime& start)
-    : files_(std::make_unique<NoFiles>()), contest_(*files_) {
+std::unique_ptr<zorvant::QsoLog> EngineRooms::Take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (free_.empty()) return std::make_unique<zorvant::QsoLog>();
+  std::unique_ptr<zorvant::QsoLog> log = std::move(free_.back());
+  free_.pop_back();
+  return log;
+}
+
+void EngineRooms::Give(std::unique_ptr<zorvant::QsoLog> log) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  free_.push_back(std::move(log));
+}
+
+EngineRun::EngineRun(const std::string& ownCall, const logs::QsoTime& start, EngineRooms* rooms)
+    : files_(std::make_unique<NoFiles>()), contest_(*files_), rooms_(rooms) {
+  if (rooms_) {
+    room_ = rooms_->Take();
+    std::swap(contest_.qsoLog, *room_);  // the reset below clears it
+  }
   const zorvant::OleDate startDate =
       zorvant::OleDate::FromParts(start.year, start.month, start.day, start.hour, start.minute);
   const zorvant::OleDate endDate{startDate.value + 4.0 / 24.0, zorvant::OleDate::kValid};
@@ -64,7 +81,11 @@ EngineRun::EngineRun(const std::string& ownCall, const logs::QsoTime& start)
   contest_.Reset(reset, shell);
 }
 
-EngineRun::~EngineRun() = default;
+EngineRun::~EngineRun() {
+  if (!rooms_) return;
+  std::swap(contest_.qsoLog, *room_);
+  rooms_->Give(std::move(room_));
+}
 
 bool EngineRun::Add(const ContactTexts& t, const zorvant::OleDate& time, unsigned freqHz, bool* dupe) {
   zorvant::QsoArgs q;

@@ -5,7 +5,9 @@
 #define ZORVANT_CHECK_ENGINE_RUN_H_
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/contest.h"
 #include "logs/log_reader.h"
@@ -30,11 +32,25 @@ struct ContactTexts {
   const char* countryPrefix;
 };
 
+// The engine's logs of runs that have ended, cleared and handed to the next runs on any thread. A contest
+// is thousands of logs of a few hundred contacts: a log made anew for each grows its tables from nothing,
+// while one cleared keeps their room, and a cleared log answers as a new one does.
+class EngineRooms {
+ public:
+  std::unique_ptr<zorvant::QsoLog> Take();
+  void Give(std::unique_ptr<zorvant::QsoLog> log);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<zorvant::QsoLog>> free_;  // GUARDED_BY(mutex_)
+};
+
 // One log through the engine: the reset, one AddData0 a contact in log order, and the report. Not for
-// sharing between threads; each run is its own contest.
+// sharing between threads; each run is its own contest. With `rooms`, the run's log is one of theirs, given
+// back when the run ends.
 class EngineRun {
  public:
-  EngineRun(const std::string& ownCall, const logs::QsoTime& start);
+  EngineRun(const std::string& ownCall, const logs::QsoTime& start, EngineRooms* rooms = nullptr);
   ~EngineRun();
   EngineRun(const EngineRun&) = delete;
   EngineRun& operator=(const EngineRun&) = delete;
@@ -50,6 +66,8 @@ class EngineRun {
 
   std::unique_ptr<NoFiles> files_;  // before the contest, which holds on to it
   zorvant::Contest contest_;
+  EngineRooms* rooms_;
+  std::unique_ptr<zorvant::QsoLog> room_;  // the contest's first log while it runs on the room's
 };
 
 // The contact's texts as `zorvant score` hands them to the engine.

@@ -5,13 +5,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/contest_rules.h"
 #include "platform/file_names.h"
@@ -61,40 +68,58 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The CALLSIGN: line of a Cabrillo header, looked for before the first contact.
-std::string HeaderCall(const std::string& path) {
-  // The header is a few dozen short lines; a log that runs on without one is not read further for it.
-  constexpr std::size_t kPiece = 4096, kMost = 64 * 1024;
-  std::ifstream in(zorvant::FsPath(path), std::ios::binary);
-  std::string head;
-  std::size_t pos = 0;
-  while (head.size() < kMost) {
-    const std::size_t had = head.size();
-    head.resize(had + kPiece);
-    in.read(&head[had], kPiece);
-    head.resize(had + static_cast<std::size_t>(in.gcount()));
-    const bool last = head.size() < had + kPiece;
-    if (had == 0 && head.rfind("\xEF\xBB\xBF", 0) == 0) pos = 3;
-    for (;;) {
-      const std::size_t end = head.find_first_of("\r\n", pos);
-      if (end == std::string::npos && !last) break;  // the rest of the line is still to come
-      const std::string line =
-          Trimmed(head.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-      pos = end == std::string::npos ? head.size() : end + 1;
-      const std::size_t colon = line.find(':');
-      std::string tag = line.substr(0, colon);
-      for (char& c : tag) c = Upper(c);
-      if (tag == "QSO" || tag == "X-QSO" || tag == "END-OF-LOG") return "";
-      if (colon != std::string::npos && tag == "CALLSIGN") {
-        std::string call = Trimmed(line.substr(colon + 1));
-        for (char& c : call) c = Upper(c);
-        return call;
-      }
-      if (pos >= head.size()) break;
+// The CALLSIGN: line of a Cabrillo header, looked for before the first contact, in the log's first bytes
+// `head`: the header is a few dozen short lines, and a log that runs on without one is not read further for
+// it than kHeaderMost bytes. `whole`: the log ends within `head`, so its last line needs no line end.
+constexpr std::size_t kHeaderMost = 64 * 1024;
+std::string HeaderCallIn(std::string_view head, bool whole) {
+  std::size_t pos = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (pos < head.size()) {
+    const std::size_t end = head.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos && !whole) break;  // the rest of the line lies past the look
+    const std::string line = Trimmed(
+        std::string(head.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
+    pos = end == std::string_view::npos ? head.size() : end + 1;
+    const std::size_t colon = line.find(':');
+    std::string tag = line.substr(0, colon);
+    for (char& c : tag) c = Upper(c);
+    if (tag == "QSO" || tag == "X-QSO" || tag == "END-OF-LOG") return "";
+    if (colon != std::string::npos && tag == "CALLSIGN") {
+      std::string call = Trimmed(line.substr(colon + 1));
+      for (char& c : call) c = Upper(c);
+      return call;
     }
-    if (last) break;
   }
   return "";
+}
+
+// The same, for a log that is streamed from its file.
+std::string HeaderCall(const std::string& path) {
+  std::ifstream in(zorvant::FsPath(path), std::ios::binary);
+  std::string head(kHeaderMost, '\0');
+  in.read(&head[0], static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return HeaderCallIn(head, head.size() < kHeaderMost);
+}
+
+// A log of the size logs have is read whole, in one go: scanned from memory, its passes (telling the format,
+// the header, the contacts) cost no read of their own. Anything unusual (no regular file, one larger than
+// any log, a read that fails or finds the file changed) is left to the streaming reader, whose answer,
+// its messages included, stays as it always was. False then.
+constexpr std::uintmax_t kWholeLogMost = 16 << 20;
+bool ReadWholeLog(const std::string& path, std::string* text) {
+  std::error_code ec;
+  const fs::path name = zorvant::FsPath(path);
+  if (!fs::is_regular_file(fs::status(name, ec)) || ec) return false;
+  const std::uintmax_t size = fs::file_size(name, ec);
+  if (ec || size > kWholeLogMost) return false;
+  std::FILE* file = zorvant::OpenNamed(path, "rb");
+  if (!file) return false;
+  text->resize(static_cast<std::size_t>(size));
+  const std::size_t got = size > 0 ? std::fread(&(*text)[0], 1, text->size(), file) : 0;
+  const bool whole = got == text->size() && std::fgetc(file) == EOF && !std::ferror(file);
+  std::fclose(file);
+  return whole;
 }
 
 // A text a message quotes, cut where it runs long.
@@ -130,8 +155,8 @@ class OwnCallFinder : public logs::LogSink {
 class Keeper : public logs::LogSink {
  public:
   Keeper(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
-         bool keepProblems)
-      : log_(log), index_(index), run_(log.call, start), qsos_(qsos), keepProblems_(keepProblems) {}
+         bool keepProblems, EngineRooms& rooms)
+      : log_(log), index_(index), run_(log.call, start, &rooms), qsos_(qsos), keepProblems_(keepProblems) {}
 
   void Contact(const logs::LogContact& c) override {
     const ContactTexts t = TextsOf(c, log_.call);
@@ -163,11 +188,46 @@ class Keeper : public logs::LogSink {
   const bool keepProblems_;
 };
 
+// Buffers for logs read whole, which one log leaves to the next on any thread: a buffer made anew for each
+// of thousands of logs is memory to find and fill each time.
+class TextBuffers {
+ public:
+  std::string Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return {};
+    std::string text = std::move(free_.back());
+    free_.pop_back();
+    return text;
+  }
+  void Give(std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(text));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> free_;  // GUARDED_BY(mutex_)
+};
+
+// A buffer of theirs for as long as it lives.
+struct LentBuffer {
+  explicit LentBuffer(TextBuffers& buffers) : from(buffers), text(buffers.Take()) {}
+  ~LentBuffer() { from.Give(std::move(text)); }
+  LentBuffer(const LentBuffer&) = delete;
+  LentBuffer& operator=(const LentBuffer&) = delete;
+  TextBuffers& from;
+  std::string text;
+};
+
 void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::vector<Qso>& qsos,
-             const HeldLog* held) {
-  const std::string text = held ? held->bytes() : std::string();
+             const HeldLog* held, EngineRooms& rooms, TextBuffers& buffers) {
+  LentBuffer lent(buffers);
+  std::string& text = lent.text;
+  if (held) text = held->bytes();
+  const bool inMemory = held || ReadWholeLog(log.path, &text);
   const std::unique_ptr<logs::LogStream> opened =
-      held ? std::make_unique<logs::LogStream>(log.path, text) : std::make_unique<logs::LogStream>(log.path);
+      inMemory ? std::make_unique<logs::LogStream>(log.path, std::string_view(text))
+               : std::make_unique<logs::LogStream>(log.path);
   logs::LogStream& stream = *opened;
   if (!stream.opened()) {
     log.error = stream.error();
@@ -187,7 +247,10 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
   // taking it would put the file's text where calls go (the results, the name of a report).
   const bool cabrillo = log.format == "Cabrillo";
   if (held || cabrillo) {
-    const std::string stated = held ? held->call : HeaderCall(log.path);
+    const std::string stated =
+        held       ? held->call
+        : inMemory ? HeaderCallIn(std::string_view(text).substr(0, kHeaderMost), text.size() < kHeaderMost)
+                   : HeaderCall(log.path);
     if (!stated.empty() && !ReadsAsCall(stated)) {
       log.error = log.path + (held ? ": the call given, " : ": its CALLSIGN: line, ") + Quoted(stated) +
                   ", does not read as a callsign; not read";
@@ -210,7 +273,7 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
     return;
   }
   if (!stream.failed()) {
-    Keeper keeper(log, index, start, qsos, /*keepProblems=*/!twoPasses);
+    Keeper keeper(log, index, start, qsos, /*keepProblems=*/!twoPasses, rooms);
     stream.Read(keeper);
     if (!stream.failed()) log.claimed = keeper.Report();
     // Grown by doubling as read, and kept until the whole contest is: a world of logs would carry half as
@@ -226,18 +289,30 @@ void ReadOne(Entry& log, std::uint32_t index, const logs::QsoTime& start, std::v
   }
 }
 
+// The contacts were read into a vector a log, each freed as it was gathered into one; between the logs'
+// texts, which stay, the allocator keeps that room from the system unless asked, and a world of logs would
+// carry a fifth of its memory as room it never uses again. Elsewhere the allocator is left to itself.
+void GiveBackFreed() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 // Reads every log of `out` (its name and path set), from `held` when given, else from its file.
 void ReadAll(const std::vector<HeldLog>* held, const logs::QsoTime& start, int threads,
              const std::function<void(std::size_t, std::size_t)>& progress, Entries* out) {
   Entries& entries = *out;
   const std::size_t count = entries.logs.size();
   std::vector<std::vector<Qso>> read(count);
+  EngineRooms rooms;
+  TextBuffers buffers;
   InParallel(
       count, threads,
       [&](std::size_t i) {
         Entry& log = entries.logs[i];
         try {
-          ReadOne(log, static_cast<std::uint32_t>(i), start, read[i], held ? &(*held)[i] : nullptr);
+          ReadOne(log, static_cast<std::uint32_t>(i), start, read[i], held ? &(*held)[i] : nullptr, rooms,
+                  buffers);
         } catch (const std::exception& e) {
           log.error = log.path + ": cannot be checked: " + e.what();
           read[i].clear();
@@ -291,6 +366,7 @@ void ReadAll(const std::vector<HeldLog>* held, const logs::QsoTime& start, int t
     }
     std::vector<Qso>().swap(read[i]);
   }
+  GiveBackFreed();
 }
 
 }  // namespace
@@ -382,8 +458,9 @@ void InParallel(std::size_t count, int threads, const std::function<void(std::si
       }
       std::lock_guard<std::mutex> lock(mutex);
       if (thrown && !failure) failure = thrown;
-      ++done;
-      changed.notify_all();
+      // The caller looks at the count on its own clock; woken for each of thousands of pieces of work, it
+      // would take a processor's time from the workers.
+      if (++done == count) changed.notify_all();
     }
   };
   std::vector<std::thread> pool;
@@ -459,6 +536,7 @@ void ReadEntries(const std::vector<HeldLog>& held, const logs::QsoTime& start, i
 }
 
 void ScoreChecked(Entries& entries, const logs::QsoTime& start, int threads) {
+  EngineRooms rooms;
   InParallel(
       entries.logs.size(), threads,
       [&](std::size_t i) {
@@ -470,7 +548,7 @@ void ScoreChecked(Entries& entries, const logs::QsoTime& start, int threads) {
           log.checked = log.claimed;
           return;
         }
-        EngineRun run(log.call, start);
+        EngineRun run(log.call, start, &rooms);
         bool dupe;
         for (auto q = begin; q != end; ++q) {
           if (!Removed(q->verdict)) {

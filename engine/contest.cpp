@@ -117,7 +117,7 @@ int Contest::AddData(const QsoArgs& q) {
   const char* rejected = Rejection(q);
   // A band counts as worked once any contact on it arrives, even one then refused for its mode or number.
   if (rejected != kWrongBand &&
-      std::find(bandsWorked.begin(), bandsWorked.end(), band) == bandsWorked.end()) {
+      std::find(bandsWorked.begin(), bandsWorked.end(), std::string_view(band)) == bandsWorked.end()) {
     bandsWorked.push_back(band);
   }
   if (rejected) {

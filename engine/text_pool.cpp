@@ -31,7 +31,11 @@ void TextPool::Fill(Slot* slot, Id id, std::string_view text) {
 
 bool TextPool::Holds(const Slot& slot, std::string_view text) const {
   if (slot.size != std::min<std::size_t>(text.size(), 0xff)) return false;
-  if (std::memcmp(slot.head, text.data(), std::min(text.size(), Slot::kHead)) != 0) return false;
+  // A head is a few bytes: compared here, not through a library call, as every contact's texts are.
+  const std::size_t head = std::min(text.size(), Slot::kHead);
+  for (std::size_t i = 0; i < head; ++i) {
+    if (slot.head[i] != text[i]) return false;
+  }
   return text.size() <= Slot::kHead || (*this)[slot.id] == text;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,26 +20,28 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllDigits(const std::string& s) {
+bool AllDigits(std::string_view s) {
   for (char c : s) {
     if (!IsDigit(c)) return false;
   }
   return !s.empty();
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string_view text) {
+  std::string s(text);
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
 // A field of a line and the column it starts at: a blank column tells a missing field from a present one.
+// The text is the line's own, which outlives the fields.
 struct Token {
-  std::string text;
+  std::string_view text;
   size_t at;
   size_t end() const { return at + text.size(); }
 };
 
-// Into `tokens`, whose room (and its texts') the next line reuses: a log is millions of lines.
+// Into `tokens`, whose room the next line reuses: a log is millions of lines.
 void Tokens(const std::string& s, size_t from, std::vector<Token>* tokens) {
   size_t n = 0;
   size_t p = from;
@@ -48,7 +51,7 @@ void Tokens(const std::string& s, size_t from, std::vector<Token>* tokens) {
     while (p < s.size() && !IsBlank(s[p])) ++p;
     if (p == start) break;
     if (n == tokens->size()) tokens->emplace_back();
-    (*tokens)[n].text.assign(s, start, p - start);
+    (*tokens)[n].text = std::string_view(s).substr(start, p - start);
     (*tokens)[n++].at = start;
   }
   tokens->resize(n);
@@ -65,24 +68,29 @@ std::string Quote(const std::string& s) {
   return quoted + (s.size() > kMax ? "...\"" : "\"");
 }
 
-// "3580" or "14031.5" kHz; false for anything else, or for a frequency the host's 32 bits cannot hold.
-bool KhzToHz(const std::string& khz, unsigned* hz) {
+// "3580" or "14031.5" kHz; false for anything else, or for a frequency the host's 32 bits cannot hold. Read
+// in place: every QSO line of millions has one.
+bool KhzToHz(std::string_view khz, unsigned* hz) {
   const size_t point = khz.find('.');
-  const std::string whole = khz.substr(0, point);
-  std::string fraction = point == std::string::npos ? "" : khz.substr(point + 1);
-  if (!AllDigits(whole) || (point != std::string::npos && !AllDigits(fraction)) || whole.size() > 7) {
+  const std::string_view whole = khz.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : khz.substr(point + 1);
+  if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction)) || whole.size() > 7) {
     return false;
   }
-  fraction.resize(3, '0');  // past the Hz is cut off
-  const unsigned long long value = std::strtoull(whole.c_str(), nullptr, 10) * 1000ULL +
-                                   std::strtoull(fraction.substr(0, 3).c_str(), nullptr, 10);
+  unsigned long long value = 0;
+  for (const char c : whole) value = value * 10 + static_cast<unsigned>(c - '0');
+  // Past the Hz is cut off.
+  for (size_t i = 0; i < 3; ++i) {
+    value = value * 10 + (i < fraction.size() ? static_cast<unsigned>(fraction[i] - '0') : 0);
+  }
   if (value > UINT_MAX) return false;
   *hz = static_cast<unsigned>(value);
   return true;
 }
 
 struct Designator {
-  const char* text;
+  std::string_view text;
   unsigned hz;
   const char* band;
 };
@@ -108,21 +116,31 @@ const Designator kDesignators[] = {
     {"LIGHT", 0, "submm"},
 };
 
-bool ReadFrequency(const std::string& text, unsigned* hz, std::string* band) {
-  const std::string upper = Upper(text);
+// Whether `text` in capitals is `upper`.
+bool IsInCapitals(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upper[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadFrequency(std::string_view text, unsigned* hz, std::string* band) {
   for (const Designator& d : kDesignators) {
-    if (upper == d.text) {
+    if (IsInCapitals(text, d.text)) {
       *hz = d.hz;
       *band = d.band;
       return true;
     }
   }
   if (!KhzToHz(text, hz)) return false;
-  *band = BandOfHz(*hz);
+  *band = BandNameOfHz(*hz);
   return true;
 }
 
-std::string HostModeOfCode(const std::string& code) {
+std::string HostModeOfCode(std::string_view code) {
   const std::string upper = Upper(code);
   if (upper == "RY") return "RTTY";
   if (upper == "PM") return "BPSK63";
@@ -131,19 +149,21 @@ std::string HostModeOfCode(const std::string& code) {
 }
 
 // "2022-02-26" and "1801".
-bool ReadTime(const std::string& date, const std::string& time, QsoTime* out) {
+bool ReadTime(std::string_view date, std::string_view time, QsoTime* out) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-' || time.size() != 4) return false;
-  return ParseQsoTime(date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2), time, out);
+  std::string digits;
+  digits.append(date.substr(0, 4)).append(date.substr(5, 2)).append(date.substr(8, 2));
+  return ParseQsoTime(digits, time, out);
 }
 
-bool LooksLikeRst(const std::string& s) {
+bool LooksLikeRst(std::string_view s) {
   return (s.size() == 2 || s.size() == 3) && AllDigits(s) && s[0] >= '1' && s[0] <= '5' && s[1] != '0' &&
          (s.size() == 2 || s[2] != '0');
 }
 
 // Letters and digits both, perhaps with a portable designator: "K1ABC", "LY1000", "OH/UA9XX". Exchange
 // fields are numbers ("599", "28") or words ("DAN", "BFRA"), so this is enough to tell the call among them.
-bool LooksLikeCall(const std::string& s) {
+bool LooksLikeCall(std::string_view s) {
   bool letter = false, digit = false;
   for (char c : s) {
     if (std::isalpha(static_cast<unsigned char>(c))) {
@@ -174,7 +194,10 @@ void SplitSide(Side side, std::string* rst, std::string* exchange) {
   exchange->clear();
   const Token* t = side.begin;
   if (t != side.end && LooksLikeRst(t->text)) *rst = (t++)->text;
-  for (; t != side.end; ++t) *exchange += (exchange->empty() ? "" : " ") + t->text;
+  for (; t != side.end; ++t) {
+    if (!exchange->empty()) *exchange += ' ';
+    *exchange += t->text;
+  }
 }
 
 // Whether the received side's last field is the transmitter ID (0 or 1) rather than its serial. After an
@@ -205,7 +228,8 @@ bool ParseQsoInto(const std::string& line, std::vector<Token>& t, LogContact* co
   }
   LogContact c;
   if (!ReadTime(t[2].text, t[3].text, &c.time)) {
-    *problem = "date and time " + Quote(t[2].text + " " + t[3].text) + " are not YYYY-MM-DD HHMM";
+    *problem = "date and time " + Quote(std::string(t[2].text) + " " + std::string(t[3].text)) +
+               " are not YYYY-MM-DD HHMM";
     return false;
   }
   const Token* const rest = t.data() + 5;
@@ -259,12 +283,12 @@ bool ParseQsoInto(const std::string& line, std::vector<Token>& t, LogContact* co
   c.mode = HostModeOfCode(t[1].text);
   SplitSide({rest, rest + at}, &c.rstSent, &c.exchSent);
   SplitSide({rest + at + 1, rest + n - (transmitter ? 1 : 0)}, &c.rstRcvd, &c.exchRcvd);
-  c.prefix = CallPrefix(c.call);
-  c.countryPrefix = CountryPrefix(c.call);
+  CallPrefixes(c.call, &c.prefix, &c.countryPrefix);
   if (!ReadFrequency(t[0].text, &c.freqHz, &c.band)) {
     c.freqHz = 0;
     c.band.clear();
-    *problem = "frequency " + Quote(t[0].text) + " is neither kHz nor a band; the QSO is kept without it";
+    *problem = "frequency " + Quote(std::string(t[0].text)) +
+               " is neither kHz nor a band; the QSO is kept without it";
   }
   *contact = std::move(c);
   return true;
@@ -284,6 +308,7 @@ std::size_t ReadCabrillo(const std::string& name, LogSource& source, LogSink& si
   LogContact contact;
   std::string problem;
   std::vector<Token> tokens;  // a line's fields, in room the next line reuses
+  std::string line;           // likewise the line
   for (;;) {
     // CR LF, LF and a lone CR all end a line; a CR at the end of the buffered bytes waits for the next one.
     // Past the longest line, only the scan goes on: the bytes behind it are let go.
@@ -302,7 +327,11 @@ std::size_t ReadCabrillo(const std::string& name, LogSource& source, LogSink& si
     if (pos >= source.end() && !tooLong) break;
     // A line cut by a read error is not the log's last line: read, it could be a different contact.
     if (source.failed() && end == source.end()) break;
-    const std::string line = tooLong ? std::string() : std::string(source.at(pos), end - pos);
+    if (tooLong) {
+      line.clear();
+    } else {
+      line.assign(source.at(pos), static_cast<std::size_t>(end - pos));
+    }
     pos = end + (end + 1 < source.end() && source[end] == '\r' && source[end + 1] == '\n' ? 2 : 1);
     ++number;
     if (tooLong) {

@@ -216,6 +216,49 @@ TEST_F(CrossCheckTest, LargerGeneratedContestComesOutAsInjected) {
   ExpectTheTruth(c, folder + "/truth.tsv");
 }
 
+// A Cabrillo log's entrant is its CALLSIGN: line when that comes before the first contact and within the
+// first 64 KiB; else the station call of its contacts (DL1BB here). The log is read whole, and the header
+// looked for in what was read: the limit must fall where it did when the header was read on its own.
+TEST_F(CrossCheckTest, TheEntrantOfACabrilloLogIsItsHeadersCallWhereTheHeaderIsLookedFor) {
+  const std::string contact = "QSO: 3585 RY 2026-03-14 1401 DL1BB 599 001 RA9CC 599 004\r\n";
+  const std::string start = "START-OF-LOG: 3.0\r\n";
+  const std::string callsign = "CALLSIGN: UA3AA";
+  // SOAPBOX: lines, between 10 and 109 bytes each, that put the CR after the CALLSIGN: line at byte `at` of
+  // the file, counted from 1.
+  auto callsignEndingAt = [&](std::size_t at) {
+    std::size_t room = at - 1 - start.size() - callsign.size();
+    std::string lines;
+    auto line = [&](std::size_t size) { lines += "SOAPBOX:" + std::string(size - 10, ' ') + "\r\n"; };
+    for (; room >= 110; room -= 100) line(100);
+    if (room > 0) line(room);
+    return start + lines + callsign + "\r\n" + contact;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* entrant;
+  } cases[] = {
+      {"in the header", start + "CALLSIGN: ua3aa \r\n" + contact, "UA3AA"},
+      {"after a byte-order mark", "\xEF\xBB\xBF" + start + "CALLSIGN: UA3AA\r\n" + contact, "UA3AA"},
+      {"after the first contact", start + contact + "CALLSIGN: UA3AA\r\n", "DL1BB"},
+      {"ended on the last byte looked at", callsignEndingAt(64 * 1024), "UA3AA"},
+      {"ended a byte past it", callsignEndingAt(64 * 1024 + 1), "DL1BB"},
+      {"the last line, without a line end", start + "CALLSIGN: UA3AA", "UA3AA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("logs");
+    fs::create_directory("logs");
+    WriteFileBytes("logs/entry.log", c.text);
+    Entries entries;
+    std::string error;
+    ASSERT_TRUE(ReadEntries("logs", kStart, /*threads=*/1, nullptr, &entries, &error)) << error;
+    ASSERT_EQ(entries.logs.size(), 1u);
+    EXPECT_EQ(entries.logs[0].error, "");
+    EXPECT_EQ(entries.logs[0].call, c.entrant);
+  }
+}
+
 // A contest of a few hand-written Cabrillo logs, each contact "FREQ MODE HHMM CALL SENT RCVD = CLASS" (RCVD
 // "-": none), and the class each must come out as.
 struct Case {
