@@ -148,7 +148,7 @@ def print_check(best, summaries, load):
     score = best.get("score")
     print("| `zorvant check` of | whole run | peak memory | within |")
     print("|---|---|---|---|")
-    for what, seconds_bound, mb_bound in (("check", 5, 1024), ("world", 30, 2048)):
+    for what, seconds_bound, mb_bound in (("check", 5, 1024), ("world", 10, 1024)):
         if what not in best:
             continue
         seconds, peak = best[what]
