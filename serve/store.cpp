@@ -772,8 +772,8 @@ Outgoing ReadOutgoing(Statement& q) {
 
 std::vector<Outgoing> Store::DueMail(std::int64_t now, int limit) {
   Lease lease(*this);
-  Statement q(*lease, (std::string(kOutboxColumns) +
-                       " WHERE sent IS NULL AND given_up = 0 AND next_try <= ? ORDER BY next_try, id LIMIT ?")
+  Statement q(*lease, (std::string(kOutboxColumns) + " WHERE sent IS NULL AND given_up = 0 AND next_try <= ? "
+                                                     "ORDER BY kind <> 'receipt', next_try, id LIMIT ?")
                           .c_str());
   q.Bind(1, now).Bind(2, limit);
   std::vector<Outgoing> due;

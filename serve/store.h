@@ -204,7 +204,8 @@ class Store {
 
   // Queues mail, all of it or none.
   void QueueMail(const std::vector<Outgoing>& mails);
-  // Mail to try now, the longest due first.
+  // Mail to try now: receipts first (an entrant may be waiting for one, while a publication's reports come
+  // by the thousand), each kind the longest due first.
   std::vector<Outgoing> DueMail(std::int64_t now, int limit);
   // When the next mail waiting is due; nothing when none waits.
   std::optional<std::int64_t> NextMailTry();

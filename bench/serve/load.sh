@@ -32,15 +32,14 @@ if ! "$native/bin/zorvant" serve --help >/dev/null 2>&1; then
   exit 1
 fi
 
-echo "bench: 200 uploads at once against zorvant serve, three runs"
-mkdir -p "$work" "$results"
-for round in 1 2 3; do
-  data="$work/data-$round"
-  rm -rf "$data"
+# start_server DATA: a fresh zorvant serve over the folder DATA on a free port; sets $server and $port
+# ($port empty when it never said where it listens).
+start_server() {
+  rm -rf "$1"
   # Emptied here, not by the server's redirection: that happens in the background, and the port looked for
   # below could otherwise be the last run's.
   : >"$work/server.out"
-  "$native/bin/zorvant" serve --data "$data" --start "2026-03-14 14:00" --listen 127.0.0.1:0 \
+  "$native/bin/zorvant" serve --data "$1" --start "2026-03-14 14:00" --listen 127.0.0.1:0 \
     --key bench-serve-key-0001 >"$work/server.out" 2>&1 &
   server=$!
   port=""
@@ -49,15 +48,27 @@ for round in 1 2 3; do
     [ -n "$port" ] && break
     sleep 0.1
   done
-  rc=0
-  [ -n "$port" ] && "$native/bin/zorvant_serve_load" --port "$port" --logs "$contest/logs" --data "$data" \
-    --entrants 200 >>"$results/serve.txt" || rc=1
+}
+
+# stop_server RC: stops it, and ends the bench with the server's last words when the run beside it failed.
+stop_server() {
   kill "$server"
   wait "$server" || true
-  if [ $rc -ne 0 ]; then
+  if [ "$1" -ne 0 ]; then
     tail -n 5 "$work/server.out" "$results/serve.txt" >&2
     exit 1
   fi
+}
+
+echo "bench: 200 uploads at once against zorvant serve, three runs"
+mkdir -p "$work" "$results"
+for round in 1 2 3; do
+  data="$work/data-$round"
+  start_server "$data"
+  rc=0
+  [ -n "$port" ] && "$native/bin/zorvant_serve_load" --port "$port" --logs "$contest/logs" --data "$data" \
+    --entrants 200 >>"$results/serve.txt" || rc=1
+  stop_server $rc
 done
 
 # A flood of the largest logs, every line a problem, never confirmed: the robot's memory must stay within its
@@ -71,26 +82,11 @@ python3 "$root/bench/serve/flood.py" "$native/bin/zorvant" --logs 110 --clients 
 echo "bench: check and publish of $(ls "$whole" | wc -l) logs sent to zorvant serve, beside zorvant check of them"
 echo "publish-load before $(cut -d' ' -f1-3 /proc/loadavg)" >>"$results/serve.txt"
 data="$work/data-publish"
-rm -rf "$data"
-: >"$work/server.out"
-"$native/bin/zorvant" serve --data "$data" --start "2026-03-14 14:00" --listen 127.0.0.1:0 \
-  --key bench-serve-key-0001 >"$work/server.out" 2>&1 &
-server=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/server.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+start_server "$data"
 rc=0
 [ -n "$port" ] && "$native/bin/zorvant_serve_publish" --port "$port" --pid "$server" --key bench-serve-key-0001 \
   --logs "$whole" --rounds 3 >>"$results/serve.txt" || rc=1
-kill "$server"
-wait "$server" || true
-if [ $rc -ne 0 ]; then
-  tail -n 5 "$work/server.out" "$results/serve.txt" >&2
-  exit 1
-fi
+stop_server $rc
 rm -rf "$data"
 run="$work/check"
 for round in 1 2 3; do

@@ -165,6 +165,32 @@ TEST(MailTest, LettersReadAtTheRelayAsTheyWereWritten) {
   fs::remove_all(folder);
 }
 
+// A publication queues a report for every entrant at once: an entrant who just confirmed is not to wait for
+// all of them to get a receipt.
+TEST(MailTest, ReceiptsAreSentBeforeReportsQueuedEarlier) {
+  const std::string folder = NewFolder();
+  {
+    Store store(folder + "/zorvant.db");
+    auto mail = [](const char* kind, const char* call, std::int64_t due) {
+      Outgoing m;
+      m.kind = kind;
+      m.call = call;
+      m.recipient = "x@example.org";
+      m.message = "text";
+      m.queued = "2026-03-14 20:00:00";
+      m.nextTry = due;
+      return m;
+    };
+    store.QueueMail({mail("report", "R1", 100), mail("report", "R2", 90), mail("report", "R3", 100),
+                     mail("receipt", "LATER", 200), mail("receipt", "NOW", 100)});
+    std::vector<std::string> order;
+    for (const Outgoing& m : store.DueMail(150, 3)) order.push_back(m.call);
+    EXPECT_EQ(order, (std::vector<std::string>{"NOW", "R2", "R1"}));
+    EXPECT_EQ(store.NextMailTry(), std::optional<std::int64_t>(90));
+  }
+  fs::remove_all(folder);
+}
+
 class MailRobotTest : public RobotTest {
  protected:
   void SetUp() override {
