@@ -131,16 +131,19 @@ TEST_F(SettingsReadFailureTest, WhatTheOperatorTypesOverAnUnreadHeaderIsSavedAnd
 
 // --- A program that hangs holding the lock.
 
-// Another process that takes the settings lock and never lets go.
-class HungProcess {
+// Another process that takes a lock and never lets go until it is killed: the settings lock (`TakeLock`), or
+// the lock on a file (`TakeFileLock`).
+class LockingProcess {
  public:
-  explicit HungProcess(const std::string& lockPath) {
+  LockingProcess(const std::string& path, bool onTheFile) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       LockFailure why;
-      const std::unique_ptr<Platform::Lock> lock = SystemPlatform().TakeLock(lockPath, milliseconds(0), &why);
+      const std::unique_ptr<Platform::Lock> lock =
+          onTheFile ? SystemPlatform().TakeFileLock(path, milliseconds(0), &why)
+                    : SystemPlatform().TakeLock(path, milliseconds(0), &why);
       const char held = lock ? 1 : 0;
       if (write(ready[1], &held, 1) != 1) _exit(1);
       for (;;) pause();
@@ -150,16 +153,24 @@ class HungProcess {
     held_ = read(ready[0], &held, 1) == 1 && held == 1;
     close(ready[0]);
   }
-  ~HungProcess() {
+  ~LockingProcess() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  LockingProcess(const LockingProcess&) = delete;
+  LockingProcess& operator=(const LockingProcess&) = delete;
   bool held() const { return held_; }
 
  private:
   pid_t pid_ = -1;
   bool held_ = false;
+};
+
+// A program that hangs holding the settings lock.
+class HungProcess : public LockingProcess {
+ public:
+  explicit HungProcess(const std::string& lockPath) : LockingProcess(lockPath, false) {}
 };
 
 // Records how long each lock was waited for.
@@ -674,34 +685,9 @@ TEST_F(OddSettingsFileTest, AFileOfMegabytesIsNeitherParsedNorRewritten) {
 }
 
 // Holds the lock on a file from another process, as a live writer holds its temporary, until it goes.
-class LiveWriter {
+class LiveWriter : public LockingProcess {
  public:
-  explicit LiveWriter(const std::string& path) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      LockFailure why;
-      const std::unique_ptr<Platform::Lock> lock = SystemPlatform().TakeFileLock(path, milliseconds(0), &why);
-      const char held = lock ? 1 : 0;
-      if (write(ready[1], &held, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char held = 0;
-    held_ = read(ready[0], &held, 1) == 1 && held == 1;
-    close(ready[0]);
-  }
-  ~LiveWriter() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
+  explicit LiveWriter(const std::string& path) : LockingProcess(path, true) {}
 };
 
 TEST_F(OddSettingsFileTest, OnlyTemporariesOfKilledWritersAreRemoved) {
