@@ -47,23 +47,11 @@ ContactTexts TextsOf(const logs::LogContact& c, const std::string& ownCall) {
           c.countryPrefix.c_str()};
 }
 
-std::unique_ptr<zorvant::QsoLog> EngineRooms::Take() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (free_.empty()) return std::make_unique<zorvant::QsoLog>();
-  std::unique_ptr<zorvant::QsoLog> log = std::move(free_.back());
-  free_.pop_back();
-  return log;
-}
-
-void EngineRooms::Give(std::unique_ptr<zorvant::QsoLog> log) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  free_.push_back(std::move(log));
-}
-
 EngineRun::EngineRun(const std::string& ownCall, const logs::QsoTime& start, EngineRooms* rooms)
     : files_(std::make_unique<NoFiles>()), contest_(*files_), rooms_(rooms) {
   if (rooms_) {
     room_ = rooms_->Take();
+    if (!room_) room_ = std::make_unique<zorvant::QsoLog>();
     std::swap(contest_.qsoLog, *room_);  // the reset below clears it
   }
   const zorvant::OleDate startDate =

@@ -32,18 +32,32 @@ struct ContactTexts {
   const char* countryPrefix;
 };
 
-// The engine's logs of runs that have ended, cleared and handed to the next runs on any thread. A contest
-// is thousands of logs of a few hundred contacts: a log made anew for each grows its tables from nothing,
-// while one cleared keeps their room, and a cleared log answers as a new one does.
-class EngineRooms {
+// Things one log's work leaves to the next log's, on any thread: a contest is thousands of logs of a few
+// hundred contacts, and room made anew for each is room to find and fill each time. Take gives an empty
+// `T{}` when none is spare.
+template <typename T>
+class Spares {
  public:
-  std::unique_ptr<zorvant::QsoLog> Take();
-  void Give(std::unique_ptr<zorvant::QsoLog> log);
+  T Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return T{};
+    T spare = std::move(free_.back());
+    free_.pop_back();
+    return spare;
+  }
+  void Give(T spare) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(spare));
+  }
 
  private:
   std::mutex mutex_;
-  std::vector<std::unique_ptr<zorvant::QsoLog>> free_;  // GUARDED_BY(mutex_)
+  std::vector<T> free_;  // GUARDED_BY(mutex_)
 };
+
+// The engine's logs of runs that have ended: a cleared log keeps its tables' room and answers as a new one
+// does.
+using EngineRooms = Spares<std::unique_ptr<zorvant::QsoLog>>;
 
 // One log through the engine: the reset, one AddData0 a contact in log order, and the report. Not for
 // sharing between threads; each run is its own contest. With `rooms`, the run's log is one of theirs, given

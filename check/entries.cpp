@@ -188,26 +188,8 @@ class Keeper : public logs::LogSink {
   const bool keepProblems_;
 };
 
-// Buffers for logs read whole, which one log leaves to the next on any thread: a buffer made anew for each
-// of thousands of logs is memory to find and fill each time.
-class TextBuffers {
- public:
-  std::string Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (free_.empty()) return {};
-    std::string text = std::move(free_.back());
-    free_.pop_back();
-    return text;
-  }
-  void Give(std::string text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(std::move(text));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> free_;  // GUARDED_BY(mutex_)
-};
+// Buffers for logs read whole.
+using TextBuffers = Spares<std::string>;
 
 // A buffer of theirs for as long as it lives.
 struct LentBuffer {

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -54,7 +55,8 @@ bool ParseUtc(const std::string& text, std::int64_t* seconds) {
   return true;
 }
 
-bool ParseListen(const std::string& text, std::string* host, int* port) {
+// "HOST:PORT" into its parts, an IPv6 address's brackets taken off; the host may be empty.
+bool SplitHostPort(const std::string& text, std::string* host, int* port) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos) return false;
   std::string h = text.substr(0, colon);
@@ -62,9 +64,22 @@ bool ParseListen(const std::string& text, std::string* host, int* port) {
   int p = -1;
   char tail;
   if (std::sscanf(text.c_str() + colon + 1, "%d%c", &p, &tail) != 1 || p < 0 || p > 65535) return false;
-  *host = h.empty() ? "0.0.0.0" : h;
+  *host = h;
   *port = p;
   return true;
+}
+
+bool ParseListen(const std::string& text, std::string* host, int* port) {
+  if (!SplitHostPort(text, host, port)) return false;
+  if (host->empty()) *host = "0.0.0.0";
+  return true;
+}
+
+// The mail relay: a host, plain enough to stand in a URL as it is, and a port that is one.
+bool ParseRelay(const std::string& text, std::string* host, int* port) {
+  return SplitHostPort(text, host, port) && !host->empty() && *port > 0 &&
+         host->find_first_of(" /@?#[]") == std::string::npos &&
+         std::all_of(host->begin(), host->end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
 }
 
 // Holds the data folder for this process alone: two servers on one database would each think its answers
@@ -165,7 +180,13 @@ bool ParseServeOptions(int argc, char** argv, int first, ServeOptions* out, std:
         return false;
       }
     } else if (arg == "--smtp") {
-      if (!value(&text) || !ParseRelay(text, &out->smtpHost, &out->smtpPort, error)) return false;
+      if (!value(&text)) return false;
+      if (!ParseRelay(text, &out->smtpHost, &out->smtpPort)) {
+        *error =
+            "--smtp wants HOST:PORT of a mail relay (127.0.0.1:25, mail.example.org:587, [::1]:25), got \"" +
+            text + "\"";
+        return false;
+      }
     } else if (arg == "--mail-from") {
       if (!value(&out->mailFrom)) return false;
       if (!PlainAddress(out->mailFrom)) {

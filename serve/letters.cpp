@@ -9,14 +9,7 @@ namespace {
 
 // A text with {1}, {2}... filled in, as it is: mail is plain text.
 std::string Fill(Lang lang, const char* key, const std::vector<std::string>& values = {}) {
-  std::string text = Text(lang, key);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::string mark = "{" + std::to_string(i + 1) + "}";
-    for (std::size_t at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + values[i].size()))
-      text.replace(at, mark.size(), values[i]);
-  }
-  return text;
+  return Filled(Text(lang, key), values);
 }
 
 std::string Lines(Lang lang, const std::vector<std::pair<const char*, std::string>>& facts) {
@@ -50,11 +43,11 @@ Letter ReceiptLetter(Lang lang, const Received& r) {
   return letter;
 }
 
-Letter ReportLetter(const PublishedLog& log, const std::string& to, const std::string& published) {
+Letter ReportLetter(const PublishedLog& log, const std::string& published) {
   Letter letter;
   letter.kind = "report";
   letter.call = log.call;
-  letter.to = to;
+  letter.to = log.email;
   letter.subject = Fill(Lang::kEnglish, "mail.report.subject", {log.call}) + " / " +
                    Fill(Lang::kRussian, "mail.report.subject", {log.call});
   for (const Lang lang : {Lang::kEnglish, Lang::kRussian}) {

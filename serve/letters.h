@@ -13,9 +13,9 @@ namespace serve {
 // versions the call had).
 Letter ReceiptLetter(Lang lang, const Received& receipt);
 
-// The checked result and UBN report of a published log, to `to`. Its language is not known at publishing:
-// the words around the report are in both.
-Letter ReportLetter(const PublishedLog& log, const std::string& to, const std::string& published);
+// The checked result and UBN report of a published log, to its address. Its language is not known at
+// publishing: the words around the report are in both.
+Letter ReportLetter(const PublishedLog& log, const std::string& published);
 
 }  // namespace serve
 

@@ -21,15 +21,6 @@ void StartMailLibrary() {
   (void)started;
 }
 
-std::string Utc(std::int64_t seconds, const char* format) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[40];
-  std::strftime(text, sizeof text, format, &tm);
-  return text;
-}
-
 // RFC 5322's date, its names in English whatever the process's locale.
 std::string MailDate(std::int64_t seconds) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -120,6 +111,27 @@ std::string QuotedPrintable(const std::string& body) {
   return out;
 }
 
+// The whole message as the relay takes it: Date, From, To, Subject (encoded where it is not ASCII),
+// Message-ID, and the body as UTF-8 text in quoted-printable, so that no line is too long for a relay and
+// no relay has to carry 8-bit data. CR LF lines. `now` in UTC seconds since 1970.
+std::string ComposeMail(const std::string& from, const Letter& letter, std::int64_t now) {
+  const std::size_t at = from.find('@');
+  const std::string domain = at == std::string::npos ? "localhost" : from.substr(at + 1);
+  return "Date: " + MailDate(now) + "\r\nFrom: " + OneLine(from) + "\r\nTo: " + OneLine(letter.to) +
+         "\r\nSubject: " + EncodedSubject(letter.subject) + "\r\nMessage-ID: <" + std::to_string(now) + "." +
+         RandomCode(16) + "@" + OneLine(domain) +
+         ">\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+         QuotedPrintable(letter.body);
+}
+
+// What one try of a mail gave.
+struct Delivery {
+  bool sent = false;
+  bool permanent = false;  // the relay refused it for good
+  std::string error;       // what went wrong, for the sponsor's page and the server's log
+};
+
 struct Reading {
   const std::string* message;
   std::size_t sent = 0;
@@ -137,6 +149,7 @@ int Cancelled(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return stop && static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
+// One try: the message handed to the relay for `to`; `stop`, once set, cuts it short.
 Delivery Send(const MailSettings& settings, const std::string& to, const std::string& message,
               const std::atomic<bool>* stop) {
   StartMailLibrary();
@@ -196,25 +209,6 @@ Delivery Send(const MailSettings& settings, const std::string& to, const std::st
 
 }  // namespace
 
-bool ParseRelay(const std::string& text, std::string* host, int* port, std::string* error) {
-  const std::size_t colon = text.rfind(':');
-  std::string h = colon == std::string::npos ? "" : text.substr(0, colon);
-  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  int p = -1;
-  char tail;
-  const bool plain = !h.empty() && h.find_first_of(" /@?#[]") == std::string::npos &&
-                     std::all_of(h.begin(), h.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
-  if (colon == std::string::npos || !plain || std::sscanf(text.c_str() + colon + 1, "%d%c", &p, &tail) != 1 ||
-      p <= 0 || p > 65535) {
-    *error = "--smtp wants HOST:PORT of a mail relay (127.0.0.1:25, mail.example.org:587, [::1]:25), got \"" +
-             text + "\"";
-    return false;
-  }
-  *host = h;
-  *port = p;
-  return true;
-}
-
 bool PlainAddress(const std::string& address) {
   const std::size_t at = address.find('@');
   if (address.size() < 3 || address.size() > 254 || at == 0 || at == std::string::npos ||
@@ -228,21 +222,6 @@ bool PlainAddress(const std::string& address) {
   return true;
 }
 
-std::string ComposeMail(const std::string& from, const Letter& letter, std::int64_t now) {
-  const std::size_t at = from.find('@');
-  const std::string domain = at == std::string::npos ? "localhost" : from.substr(at + 1);
-  return "Date: " + MailDate(now) + "\r\nFrom: " + OneLine(from) + "\r\nTo: " + OneLine(letter.to) +
-         "\r\nSubject: " + EncodedSubject(letter.subject) + "\r\nMessage-ID: <" + Utc(now, "%Y%m%d%H%M%S.") +
-         RandomCode(16) + "@" + OneLine(domain) +
-         ">\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
-         "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
-         QuotedPrintable(letter.body);
-}
-
-Delivery SendMail(const MailSettings& settings, const std::string& to, const std::string& message) {
-  return Send(settings, to, message, nullptr);
-}
-
 Postman::Postman(Store& store, MailSettings settings, std::function<std::int64_t()> now)
     : store_(store), settings_(std::move(settings)), now_(std::move(now)) {
   StartMailLibrary();
@@ -254,7 +233,6 @@ Postman::~Postman() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  cancel_ = true;
   wake_.notify_all();
   thread_.join();
 }
@@ -285,9 +263,9 @@ bool Postman::Deliver() {
   const std::int64_t now = now_();
   const std::vector<Outgoing> due = store_.DueMail(now, 16);
   for (const Outgoing& mail : due) {
-    if (cancel_) return false;
-    const Delivery d = Send(settings_, mail.recipient, mail.message, &cancel_);
-    if (cancel_ && !d.sent) return false;  // cut short by the stop, not the relay's failure
+    if (stop_) return false;
+    const Delivery d = Send(settings_, mail.recipient, mail.message, &stop_);
+    if (stop_ && !d.sent) return false;  // cut short by the stop, not the relay's failure
     const std::int64_t after = now_();
     if (d.sent) {
       store_.MailTried(mail.id, StoredTime(after), "", 0);

@@ -32,9 +32,6 @@ struct MailSettings {
   bool On() const { return !host.empty(); }
 };
 
-// "HOST:PORT" ("[::1]:25" for an IPv6 address) into host and port; false with a reason for anything else.
-bool ParseRelay(const std::string& text, std::string* host, int* port, std::string* error);
-
 // An address the robot takes from an entrant and can mail to: local@domain with no blank, quote, angle
 // bracket, comma, semicolon or control character, so that it stands in a header and in the relay's envelope
 // as it is (what the relay thinks of the rest, it answers).
@@ -49,21 +46,6 @@ struct Letter {
   std::string body;     // UTF-8, lines ending in "\n"
 };
 
-// The whole message as the relay takes it: Date, From, To, Subject (encoded where it is not ASCII),
-// Message-ID, and the body as UTF-8 text in quoted-printable, so that no line is too long for a relay and
-// no relay has to carry 8-bit data. CR LF lines. `now` in UTC seconds since 1970.
-std::string ComposeMail(const std::string& from, const Letter& letter, std::int64_t now);
-
-// What one try of a mail gave.
-struct Delivery {
-  bool sent = false;
-  bool permanent = false;  // the relay refused it for good
-  std::string error;       // what went wrong, for the sponsor's page and the server's log
-};
-
-// One try: the message handed to the relay for `to`. Safe from any thread.
-Delivery SendMail(const MailSettings& settings, const std::string& to, const std::string& message);
-
 // Hands the outbox's mail to the relay on a thread of its own, from its start (mail queued before a restart
 // goes out after it) until it is destroyed.
 class Postman {
@@ -77,8 +59,6 @@ class Postman {
   // Queues letters, all or none, to be sent at once; throws StoreError when the store cannot take them.
   void Post(const std::vector<Letter>& letters);
 
-  const MailSettings& Settings() const { return settings_; }
-
  private:
   void Run();
   // One try of each mail due; false when the thread is to stop.
@@ -89,9 +69,9 @@ class Postman {
   const std::function<std::int64_t()> now_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool woken_ = false;               // GUARDED_BY(mutex_)
-  bool stop_ = false;                // GUARDED_BY(mutex_)
-  std::atomic<bool> cancel_{false};  // cuts a try short when the server stops
+  bool woken_ = false;  // GUARDED_BY(mutex_)
+  // Set under mutex_, so that the thread's wait cannot miss it; read without, by a try it cuts short.
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

@@ -175,15 +175,9 @@ std::string Html(const std::string& text) {
 }
 
 std::string Say(Lang lang, const char* key, const std::vector<std::string>& values) {
-  std::string text = Html(Text(lang, key));
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::string mark = "{" + std::to_string(i + 1) + "}";
-    const std::string value = Html(values[i]);
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
-      text.replace(at, mark.size(), value);
-    }
-  }
-  return text;
+  std::vector<std::string> escaped;
+  for (const std::string& value : values) escaped.push_back(Html(value));
+  return Filled(Html(Text(lang, key)), escaped);
 }
 
 std::string UploadPage(const PageContext& page, const ContestFacts& contest, const std::string& message,

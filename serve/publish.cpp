@@ -78,6 +78,7 @@ Publication CheckAndPublish(Store& store, const CheckSettings& settings, const s
     out.claimed = log.claimed;
     out.checked = log.checked;
     out.categories = latest[i].categories;
+    out.email = latest[i].email;
     const auto begin = entries.qsos.begin() + static_cast<std::ptrdiff_t>(log.first);
     out.removed =
         static_cast<int>(std::count_if(begin, begin + static_cast<std::ptrdiff_t>(log.count),

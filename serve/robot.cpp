@@ -598,14 +598,10 @@ void Robot::SponsorPublish(const httplib::Request& req, httplib::Response& res) 
     publication = CheckAndPublish(store_, check, TimeText(settings_.now()));
   }
   if (!postman_ || Field(req, "mail") != "1") return SponsorHome(req, res, Say(page.lang, "sponsor.done"));
-  // Each report goes to the address its checked version came with.
-  std::map<std::int64_t, std::string> addresses;
-  for (const Received& r : store_.Latest()) addresses[r.id] = r.email;
+  // Each report goes to the address its checked version came with, even if a newer one came since.
   std::vector<Letter> letters;
   for (const PublishedLog& log : publication.logs) {
-    const auto to = addresses.find(log.log);
-    if (to != addresses.end() && !to->second.empty())
-      letters.push_back(ReportLetter(log, to->second, publication.published));
+    if (!log.email.empty()) letters.push_back(ReportLetter(log, publication.published));
   }
   try {
     postman_->Post(letters);

@@ -104,6 +104,7 @@ struct PublishedLog {
   int removed = 0;
   std::string ubn;
   std::string categories;  // of the version checked, as read back (not kept with the results)
+  std::string email;       // of the version checked, as CheckAndPublish gives it (not read back)
 };
 
 struct Publication {

@@ -380,6 +380,16 @@ const std::string& Text(Lang lang, std::string_view key) {
   return made[side].emplace(std::string(key), std::move(text)).first->second;
 }
 
+std::string Filled(std::string text, const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string mark = "{" + std::to_string(i + 1) + "}";
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + values[i].size()))
+      text.replace(at, mark.size(), values[i]);
+  }
+  return text;
+}
+
 Lang FromAcceptLanguage(const std::string& header) {
   // "ru-RU,ru;q=0.9,en-US;q=0.8": the first of the two with the highest weight.
   double best = -1;
